@@ -1,0 +1,58 @@
+# Shared build settings and helpers for every target of the project.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_library(fv_options INTERFACE)
+target_compile_options(fv_options INTERFACE
+  -Wall -Wextra -Wpedantic -ffp-contract=off
+  $<$<BOOL:${FV_WERROR}>:-Werror>)
+if(FV_SANITIZE)
+  target_compile_options(fv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(fv_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(FV_TSAN)
+  target_compile_options(fv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(fv_options INTERFACE -fsanitize=thread)
+endif()
+
+# fv_library(<target> <alias> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One library per module folder; headers are included as "Engine/Core/Log.h" etc.
+function(fv_library target alias)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC fv_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE fv_options ${ARG_DEPS})
+  endif()
+  add_library(${alias} ALIAS ${target})
+endfunction()
+
+# fv_test(<name> SOURCES ... DEPS ... [LABELS unit|integration|gpu ...])
+# A GoogleTest suite; cases are discovered when the tests run, not at build time.
+function(fv_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE fv_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+endfunction()
+
+# fv_bench(<name> SOURCES ... DEPS ...)
+function(fv_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE fv_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY FV_BENCHMARKS ${name})
+endfunction()
