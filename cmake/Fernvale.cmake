@@ -56,3 +56,24 @@ function(fv_bench name)
   target_link_libraries(${name} PRIVATE fv_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   set_property(GLOBAL APPEND PROPERTY FV_BENCHMARKS ${name})
 endfunction()
+
+# fv_existing(<out> targets...): the targets among those given that are defined so far, so a
+# module can name the modules it uses before every one of them exists.
+function(fv_existing out)
+  set(found)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# fv_module(<target> <alias> DEPS ...): a library of every .cpp below the calling folder.
+function(fv_module target alias)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  fv_existing(deps ${ARG_DEPS})
+  fv_existing(private_deps ${ARG_PRIVATE_DEPS})
+  fv_library(${target} ${alias} SOURCES ${sources} DEPS ${deps} PRIVATE_DEPS ${private_deps})
+endfunction()
