@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,12 @@
 #include "Engine/Ui/Panel.h"
 #include "Engine/Ui/StyleSheet.h"
 #include "Engine/Ui/Text.h"
+
+namespace Engine::Ui {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
+}  // namespace Engine::Ui
 
 namespace UiTest {
 
