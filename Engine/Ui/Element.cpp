@@ -322,7 +322,7 @@ SubscriptionId Element::AddHandler(EventTypeId type, Phase phase, std::function<
         try {
             h(e);
         } catch (...) {
-            Log::Exception("A UI event handler failed", std::current_exception());
+            Log::Exception("A UI event handler failed: ", std::current_exception());
         }
     });
 }

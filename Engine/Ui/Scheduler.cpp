@@ -48,7 +48,7 @@ void ScheduledItem::RunIfDue(int64_t nowMs, uint64_t tick) {
     try {
         action_(*this);
     } catch (...) {
-        Log::Exception("A scheduled UI action failed", std::current_exception());
+        Log::Exception("A scheduled UI action failed: ", std::current_exception());
     }
 }
 

@@ -209,6 +209,10 @@ void Ellipsize(const std::shared_ptr<const FontSet>& set, const Paragraph& p, si
 
     line = PlaceLine(*set, p, begin, end, size);
     while (end > begin && line.width + dotsWidth > maxWidth + epsilon) line = PlaceLine(*set, p, begin, --end, size);
+    if (end > begin && p.clusters[end - 1].space) {  // no space before the "…"
+        while (end > begin && p.clusters[end - 1].space) --end;
+        line = PlaceLine(*set, p, begin, end, size);
+    }
     const uint32_t cut = uint32_t(line.end);
     float x = line.width;
     for (const auto& c : dots.clusters) {
@@ -254,13 +258,15 @@ FontLibrary::FontLibrary() {
         ft_ = nullptr;
         Log::Error("The font rasteriser could not start; text will measure empty.");
     }
-    FcInit();
+    fc_ = FcInitLoadConfigAndFonts();  // our own configuration, so the process-wide one stays untouched
+    if (!fc_) Log::Error("The font configuration could not be loaded; text will measure empty.");
 }
 
 FontLibrary::~FontLibrary() {
     sets_.clear();
     faces_.clear();
     if (ft_) FT_Done_FreeType(ft_);
+    if (fc_) FcConfigDestroy(fc_);
 }
 
 std::shared_ptr<const FontFace> FontLibrary::Open(const std::string& path, int index, const std::string& family) {
@@ -299,14 +305,15 @@ std::shared_ptr<const FontFace> FontLibrary::Open(const std::string& path, int i
 
 std::shared_ptr<const FontFace> FontLibrary::Match(const std::string& family, const FontRequest& request,
                                                    bool exact) {
+    if (!fc_) return nullptr;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(request.weight));
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(fc_, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(fc_, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return nullptr;
 

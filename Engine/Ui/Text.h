@@ -17,6 +17,7 @@ struct FT_FaceRec_;
 struct FT_LibraryRec_;
 struct hb_blob_t;
 struct hb_font_t;
+struct _FcConfig;
 
 namespace Engine::Ui {
 
@@ -91,6 +92,7 @@ private:
     std::shared_ptr<const FontFace> Match(const std::string& family, const FontRequest& request, bool exact);
 
     FT_LibraryRec_* ft_ = nullptr;
+    _FcConfig* fc_ = nullptr;
     std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> faces_;
     std::map<FontRequest, std::shared_ptr<const FontSet>> sets_;
 };
