@@ -259,7 +259,9 @@ void Element::OnPseudoChanged(uint8_t bits) {
 Vec2 Element::MeasureContent(float, MeasureMode, float, MeasureMode) { return {}; }
 
 void Element::MarkLayoutDirty() {
-    for (Element* p = this; p; p = p->parent_) {
+    // A dirty element's ancestors are dirty already (layout cleans from the root down), and
+    // their caches were emptied when they became dirty.
+    for (Element* p = this; p && !p->layoutDirty_; p = p->parent_) {
         p->layoutDirty_ = true;
         p->layoutCache_ = {};
     }
@@ -336,6 +338,7 @@ void Element::InvokeHandlers(EventBase& event) {
 }
 
 void Element::SendEvent(EventBase& event) {
+    if (!event.propagates_ && !handlers_) return;
     event.target_ = this;
     event.propagationStopped_ = false;
     event.immediateStopped_ = false;

@@ -193,6 +193,7 @@ Vec2 LayoutEngine::Flex(Element& e, const Box& box, const float* avail, const Me
     for (int a = 0; a < 2; ++a) ref[a] = mode[a] == MeasureMode::Exactly ? innerAvail[a] : NaN;
 
     std::vector<Item> items;
+    items.reserve(e.children_.size());
     for (const auto& child : e.children_) {
         Element& c = *child;
         const ResolvedStyle& cs = c.resolved_;
@@ -278,11 +279,17 @@ Vec2 LayoutEngine::Flex(Element& e, const Box& box, const float* avail, const Me
 
     for (const auto& l : lines) ResolveFlexibleLengths(items, l.begin, l.end, innerMain, main);
 
-    // Cross sizes of the items and the lines.
+    // Cross sizes of the items and the lines. An item stretched across a single line of known
+    // size needs no measuring.
+    const bool knownSingleLine = !wraps && mode[cross] == MeasureMode::Exactly;
     for (auto& it : items) {
         Element& c = *it.element;
         if (!std::isnan(it.box.size[cross])) {
             it.cross = Clamp(it.box.size[cross], it.box.min[cross], it.box.max[cross]);
+            continue;
+        }
+        if (knownSingleLine && it.align == Align::Stretch) {
+            it.cross = Clamp(innerAvail[cross] - it.margin.Sum(cross), it.box.min[cross], it.box.max[cross]);
             continue;
         }
         float a[2];
@@ -505,10 +512,10 @@ void LayoutEngine::PlaceAbsolute(Element& e, const Box& box, float width, float 
 }
 
 void LayoutEngine::ClearLayout(Element& e) {
-    if (e.layout_.Same(Rect{}) && !e.layoutCache_.performed) return;  // cleared already
+    if (e.layout_.Same(Rect{}) && !e.layoutCache_.performed && !e.layoutDirty_) return;  // cleared already
     e.SetLayoutRect({});
-    e.layoutDirty_ = true;  // laid out afresh when shown again
-    e.layoutCache_ = {};
+    e.layoutDirty_ = false;
+    e.layoutCache_ = {};  // laid out afresh when shown again
     for (const auto& c : e.children_) ClearLayout(*c);
 }
 

@@ -176,6 +176,27 @@ TEST_F(PanelTest, AChangeDeepInTheTreeResizesItsAutoSizedAncestors) {
     EXPECT_PRED2(Near, mid.Layout(), (Rect{2, 2, 32, 2}));
 }
 
+TEST_F(PanelTest, ASubtreeChangedWhileHiddenIsLaidOutWhenShown) {
+    Css("#box { align-self: flex-start; }");
+    auto& box = Child(Root(), "box");
+    auto& panelPart = Child(box, "part");
+    auto& leaf = Child(panelPart, "leaf");
+    leaf.Style().Set(Prop::Width, 10.f);
+    leaf.Style().Set(Prop::Height, 10.f);
+    Tick();
+    panelPart.Style().Set(Prop::Display, Display::None);
+    Tick();
+    EXPECT_PRED2(Near, box.Layout(), (Rect{0, 0, 0, 0}));
+    leaf.Style().Set(Prop::Width, 40.f);
+    Tick();
+    leaf.Style().Set(Prop::Height, 20.f);
+    Tick();
+    panelPart.Style().Clear(Prop::Display);
+    Tick();
+    EXPECT_PRED2(Near, box.Layout(), (Rect{0, 0, 40, 20}));
+    EXPECT_PRED2(Near, leaf.Layout(), (Rect{0, 0, 40, 20}));
+}
+
 TEST_F(PanelTest, GeometryEventsFollowChangesAndTheFirstLayoutAfterEveryAttach) {
     auto& host = Child(Root(), "host");
     auto sheet = Make("sheet");
