@@ -237,12 +237,10 @@ void Element::InvalidateMatch(bool subtree) {
     MarkDescendantNeedsStyle();
 }
 
-void Element::InvalidateStyle() {
+void Element::OnInlineStyleChanged() {
     needsStyle_ = true;
     MarkDescendantNeedsStyle();
 }
-
-void Element::OnInlineStyleChanged() { InvalidateStyle(); }
 
 void Element::OnPseudoChanged(uint8_t bits) {
     bool anywhere = false, onAncestor = false;

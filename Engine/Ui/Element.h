@@ -249,11 +249,10 @@ private:
     void RemoveChildAt(size_t index);
     void ClearChildren();
 
+    // Style invalidation: the values of the element must be recomputed (inline styles changed),
+    // or its selectors matched again (and its subtree's).
     void OnInlineStyleChanged();
-    // Style invalidation: the element (and its subtree) must match selectors again, or only
-    // recompute its values.
     void InvalidateMatch(bool subtree);
-    void InvalidateStyle();
     void MarkDescendantNeedsStyle();
     // Whether some sheet that applies to this element satisfies the test.
     bool AnySheetInScope(const std::function<bool(const StyleSheet&)>& test) const;

@@ -4,6 +4,7 @@
 // to the root. The others are sent to their target only.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Engine/Ui/Geometry.h"
 

@@ -15,7 +15,6 @@ namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float epsilon = 0.001f;
 
-float Resolve(const Length& l, float reference) { return l.Resolve(reference); }
 float OrZero(float v) { return std::isnan(v) ? 0.0f : v; }
 
 // Clamps to [min, max] with min winning, as CSS does; NaN bounds are ignored.
@@ -45,20 +44,20 @@ using Box = LayoutEngine::Box;
 Box BoxOf(const ResolvedStyle& s, float ownerW, float ownerH) {
     Box b;
     // Padding percentages, like margins, refer to the containing block's width on both axes.
-    b.padStart[0] = std::max(0.0f, OrZero(Resolve(s.paddingLeft, ownerW)));
-    b.padEnd[0] = std::max(0.0f, OrZero(Resolve(s.paddingRight, ownerW)));
-    b.padStart[1] = std::max(0.0f, OrZero(Resolve(s.paddingTop, ownerW)));
-    b.padEnd[1] = std::max(0.0f, OrZero(Resolve(s.paddingBottom, ownerW)));
+    b.padStart[0] = std::max(0.0f, OrZero(s.paddingLeft.Resolve(ownerW)));
+    b.padEnd[0] = std::max(0.0f, OrZero(s.paddingRight.Resolve(ownerW)));
+    b.padStart[1] = std::max(0.0f, OrZero(s.paddingTop.Resolve(ownerW)));
+    b.padEnd[1] = std::max(0.0f, OrZero(s.paddingBottom.Resolve(ownerW)));
     b.borderStart[0] = s.borderLeftWidth;
     b.borderEnd[0] = s.borderRightWidth;
     b.borderStart[1] = s.borderTopWidth;
     b.borderEnd[1] = s.borderBottomWidth;
-    b.min[0] = Resolve(s.minWidth, ownerW);
-    b.min[1] = Resolve(s.minHeight, ownerH);
-    b.max[0] = Resolve(s.maxWidth, ownerW);
-    b.max[1] = Resolve(s.maxHeight, ownerH);
-    b.size[0] = Resolve(s.width, ownerW);
-    b.size[1] = Resolve(s.height, ownerH);
+    b.min[0] = s.minWidth.Resolve(ownerW);
+    b.min[1] = s.minHeight.Resolve(ownerH);
+    b.max[0] = s.maxWidth.Resolve(ownerW);
+    b.max[1] = s.maxHeight.Resolve(ownerH);
+    b.size[0] = s.width.Resolve(ownerW);
+    b.size[1] = s.height.Resolve(ownerH);
     for (int a = 0; a < 2; ++a) b.min[a] = std::max(OrZero(b.min[a]), b.Edges(a));
     return b;
 }
@@ -75,8 +74,8 @@ namespace {
 using Margins = LayoutEngine::Margins;
 
 Margins MarginsOf(const ResolvedStyle& s, float ownerW) {
-    return {{OrZero(Resolve(s.marginLeft, ownerW)), OrZero(Resolve(s.marginTop, ownerW))},
-            {OrZero(Resolve(s.marginRight, ownerW)), OrZero(Resolve(s.marginBottom, ownerW))}};
+    return {{OrZero(s.marginLeft.Resolve(ownerW)), OrZero(s.marginTop.Resolve(ownerW))},
+            {OrZero(s.marginRight.Resolve(ownerW)), OrZero(s.marginBottom.Resolve(ownerW))}};
 }
 
 }  // namespace
@@ -103,8 +102,6 @@ struct Line {
     float cross = 0;
 };
 
-bool SameEntry(float a, float b) { return SameFloat(a, b); }
-
 }  // namespace
 
 Vec2 LayoutEngine::Compute(Element& e, float availW, MeasureMode wMode, float availH, MeasureMode hMode,
@@ -113,13 +110,13 @@ Vec2 LayoutEngine::Compute(Element& e, float availW, MeasureMode wMode, float av
     if (!perform) {
         for (uint8_t i = 0; i < cache.count; ++i) {
             const auto& c = cache.entries[i];
-            if (c.widthMode == wMode && c.heightMode == hMode && SameEntry(c.width, availW) &&
-                SameEntry(c.height, availH) && SameEntry(c.ownerWidth, ownerW) && SameEntry(c.ownerHeight, ownerH))
+            if (c.widthMode == wMode && c.heightMode == hMode && SameFloat(c.width, availW) &&
+                SameFloat(c.height, availH) && SameFloat(c.ownerWidth, ownerW) && SameFloat(c.ownerHeight, ownerH))
                 return c.size;
         }
-    } else if (!e.layoutDirty_ && cache.performed && SameEntry(cache.width, availW) &&
-               SameEntry(cache.height, availH) && SameEntry(cache.ownerWidth, ownerW) &&
-               SameEntry(cache.ownerHeight, ownerH)) {
+    } else if (!e.layoutDirty_ && cache.performed && SameFloat(cache.width, availW) &&
+               SameFloat(cache.height, availH) && SameFloat(cache.ownerWidth, ownerW) &&
+               SameFloat(cache.ownerHeight, ownerH)) {
         return {availW, availH};
     }
 
@@ -157,23 +154,27 @@ Vec2 LayoutEngine::Size(Element& e, float availW, MeasureMode wMode, float avail
         e.padding_ = {box.padStart[0], box.padStart[1], box.padEnd[0], box.padEnd[1]};
         e.border_ = {box.borderStart[0], box.borderStart[1], box.borderEnd[0], box.borderEnd[1]};
     }
-    if (!perform && mode[0] == MeasureMode::Exactly && mode[1] == MeasureMode::Exactly) return {avail[0], avail[1]};
+    const bool exact = mode[0] == MeasureMode::Exactly && mode[1] == MeasureMode::Exactly;
+    if (!perform && exact) return {avail[0], avail[1]};
 
-    bool hasFlowChildren = false;
-    for (const auto& c : e.children_)
-        if (c->resolved_.display != Display::None && c->resolved_.position != Position::Absolute) hasFlowChildren = true;
-
-    if (e.MeasuresContent() && !hasFlowChildren) {
-        float inner[2];
-        for (int a = 0; a < 2; ++a)
-            inner[a] = mode[a] == MeasureMode::Undefined ? NaN : std::max(0.0f, avail[a] - box.Edges(a));
-        const Vec2 content = e.MeasureContent(inner[0], mode[0], inner[1], mode[1]);
-        const float measured[2] = {content.x, content.y};
-        float out[2];
-        for (int a = 0; a < 2; ++a)
-            out[a] = mode[a] == MeasureMode::Exactly ? avail[a]
-                                                     : Clamp(measured[a] + box.Edges(a), box.min[a], box.max[a]);
-        if (perform) PlaceAbsolute(e, box, out[0], out[1]);
+    const bool hasFlowChildren = std::any_of(e.children_.begin(), e.children_.end(), [](const auto& c) {
+        return c->resolved_.display != Display::None && c->resolved_.position != Position::Absolute;
+    });
+    if (!hasFlowChildren) {
+        float out[2] = {avail[0], avail[1]};
+        if (!exact) {
+            Vec2 content;
+            if (e.MeasuresContent()) {
+                float inner[2];
+                for (int a = 0; a < 2; ++a)
+                    inner[a] = mode[a] == MeasureMode::Undefined ? NaN : std::max(0.0f, avail[a] - box.Edges(a));
+                content = e.MeasureContent(inner[0], mode[0], inner[1], mode[1]);
+            }
+            const float measured[2] = {content.x, content.y};
+            for (int a = 0; a < 2; ++a)
+                if (mode[a] != MeasureMode::Exactly) out[a] = Clamp(measured[a] + box.Edges(a), box.min[a], box.max[a]);
+        }
+        if (perform) PlaceOutOfFlow(e, box, out[0], out[1]);
         return {out[0], out[1]};
     }
     return Flex(e, box, avail, mode, perform);
@@ -197,15 +198,11 @@ Vec2 LayoutEngine::Flex(Element& e, const Box& box, const float* avail, const Me
     for (const auto& child : e.children_) {
         Element& c = *child;
         const ResolvedStyle& cs = c.resolved_;
-        if (cs.display == Display::None) {
-            if (perform) ClearLayout(c);
-            continue;
-        }
-        if (cs.position == Position::Absolute) continue;
+        if (cs.display == Display::None || cs.position == Position::Absolute) continue;
         Item it{&c, MarginsOf(cs, ref[0]), BoxOf(cs, ref[0], ref[1])};
         it.align = cs.alignSelf == Align::Auto ? s.alignItems : cs.alignSelf;
 
-        float basis = Resolve(cs.flexBasis, ref[main]);
+        float basis = cs.flexBasis.Resolve(ref[main]);
         if (std::isnan(basis)) basis = it.box.size[main];
         if (std::isnan(basis)) {
             // Content size: max-content on the main axis, the cross axis as the container offers it.
@@ -392,17 +389,17 @@ Vec2 LayoutEngine::Flex(Element& e, const Box& box, const float* avail, const Me
             sz[cross] = it.cross;
             Rect rect{pt[0], pt[1], sz[0], sz[1]};
             const ResolvedStyle& cs = it.element->resolved_;
-            if (float l = Resolve(cs.left, childOwner[0]); !std::isnan(l)) rect.x += l;
-            else if (float r = Resolve(cs.right, childOwner[0]); !std::isnan(r)) rect.x -= r;
-            if (float t = Resolve(cs.top, childOwner[1]); !std::isnan(t)) rect.y += t;
-            else if (float b = Resolve(cs.bottom, childOwner[1]); !std::isnan(b)) rect.y -= b;
+            if (float l = cs.left.Resolve(childOwner[0]); !std::isnan(l)) rect.x += l;
+            else if (float r = cs.right.Resolve(childOwner[0]); !std::isnan(r)) rect.x -= r;
+            if (float t = cs.top.Resolve(childOwner[1]); !std::isnan(t)) rect.y += t;
+            else if (float b = cs.bottom.Resolve(childOwner[1]); !std::isnan(b)) rect.y -= b;
             it.element->SetLayoutRect(rect);
             Compute(*it.element, rect.width, MeasureMode::Exactly, rect.height, MeasureMode::Exactly, childOwner[0],
                     childOwner[1], true);
         }
         lineOffset += l.cross;
     }
-    PlaceAbsolute(e, box, outerSize[0], outerSize[1]);
+    PlaceOutOfFlow(e, box, outerSize[0], outerSize[1]);
     return {outerSize[0], outerSize[1]};
 }
 
@@ -468,26 +465,29 @@ void LayoutEngine::ResolveFlexibleLengths(std::vector<Item>& items, size_t begin
     }
 }
 
-void LayoutEngine::PlaceAbsolute(Element& e, const Box& box, float width, float height) {
+void LayoutEngine::PlaceOutOfFlow(Element& e, const Box& box, float width, float height) {
     const float cbW = std::max(0.0f, width - box.borderStart[0] - box.borderEnd[0]);
     const float cbH = std::max(0.0f, height - box.borderStart[1] - box.borderEnd[1]);
     for (const auto& child : e.children_) {
         Element& c = *child;
         const ResolvedStyle& cs = c.resolved_;
+        if (cs.display == Display::None) {
+            ClearLayout(c);
+            continue;
+        }
         if (cs.position != Position::Absolute) continue;
-        if (cs.display == Display::None) continue;  // cleared by the flex pass
         const Margins m = MarginsOf(cs, cbW);
         const Box cb = BoxOf(cs, cbW, cbH);
-        const float start[2] = {Resolve(cs.left, cbW), Resolve(cs.top, cbH)};
-        const float end[2] = {Resolve(cs.right, cbW), Resolve(cs.bottom, cbH)};
+        const float start[2] = {cs.left.Resolve(cbW), cs.top.Resolve(cbH)};
+        const float end[2] = {cs.right.Resolve(cbW), cs.bottom.Resolve(cbH)};
         const float extent[2] = {cbW, cbH};
         float size[2];
         MeasureMode mode[2];
         for (int a = 0; a < 2; ++a) {
-            size[a] = cb.size[a];
             mode[a] = MeasureMode::Exactly;
-            if (!std::isnan(size[a])) continue;
-            if (!std::isnan(start[a]) && !std::isnan(end[a])) {
+            if (!std::isnan(cb.size[a])) {
+                size[a] = Clamp(cb.size[a], cb.min[a], cb.max[a]);
+            } else if (!std::isnan(start[a]) && !std::isnan(end[a])) {
                 size[a] = Clamp(extent[a] - start[a] - end[a] - m.Sum(a), cb.min[a], cb.max[a]);
             } else {
                 size[a] = std::max(0.0f, extent[a] - OrZero(start[a]) - OrZero(end[a]) - m.Sum(a));

@@ -29,7 +29,8 @@ private:
                      float ownerH, bool perform);
     static Vec2 Flex(Element& e, const Box& box, const float* avail, const MeasureMode* mode, bool perform);
     static void ResolveFlexibleLengths(std::vector<Item>& items, size_t begin, size_t end, float innerMain, int main);
-    static void PlaceAbsolute(Element& e, const Box& box, float width, float height);
+    // Places the absolutely positioned children and empties the rectangles of hidden ones.
+    static void PlaceOutOfFlow(Element& e, const Box& box, float width, float height);
     static void ClearLayout(Element& e);
 };
 

@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a", "b"}, {{"a", {12, 2, 66, 96}}, {"b", {9, 9, 82, 10}}}},
         LayoutCase{"absolute anchored to the far edges", "#box { width: 100px; height: 100px; } #a { position: absolute; right: 5px; bottom: 5px; width: 10px; height: 10px; }",
                    {"a"}, {{"a", {85, 85, 10, 10}}}},
+        LayoutCase{"absolute sizes keep their min and max", "#box { width: 100px; height: 100px; } #a { position: absolute; width: 50px; max-width: 30px; height: 5px; min-height: 8px; } #b { position: absolute; left: 10px; right: 10px; max-width: 20px; }",
+                   {"a", "b"}, {{"a", {0, 0, 30, 8}}, {"b", {10, 0, 20, 0}}}},
         LayoutCase{"absolute in percent", "#box { width: 100px; height: 100px; } #a { position: absolute; left: 50%; top: 10%; width: 10%; height: 10px; }",
                    {"a"}, {{"a", {50, 10, 10, 10}}}},
         LayoutCase{"display none leaves the layout", "#box { width: 100px; height: 100px; } #a { height: 10px; display: none; } #b { height: 10px; }",
