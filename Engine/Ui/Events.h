@@ -40,7 +40,6 @@ public:
     // The element whose handlers run now.
     Element* CurrentTarget() const { return currentTarget_; }
     PropagationPhase Phase() const { return phase_; }
-    bool Propagates() const { return propagates_; }
 
     // The event reaches no further element; the remaining handlers of this element still run.
     void StopPropagation() { propagationStopped_ = true; }
@@ -49,8 +48,6 @@ public:
         propagationStopped_ = true;
         immediateStopped_ = true;
     }
-    bool IsPropagationStopped() const { return propagationStopped_; }
-    bool IsImmediatePropagationStopped() const { return immediateStopped_; }
 
 protected:
     EventBase(EventTypeId type, bool propagates, bool input) : type_(type), propagates_(propagates), input_(input) {}

@@ -28,10 +28,7 @@ struct Rect {
     float height = 0;
 
     static constexpr Rect Unknown() { return {NaN, NaN, NaN, NaN}; }
-    float Right() const { return x + width; }
-    float Bottom() const { return y + height; }
     Vec2 Position() const { return {x, y}; }
-    Vec2 Size() const { return {width, height}; }
     bool IsKnown() const { return !std::isnan(width) && !std::isnan(height); }
     // Half-open on the far edges, so two touching rectangles never both hold a point.
     bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
@@ -64,7 +61,6 @@ struct Transform2D {
     }
 
     Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    bool IsTranslation() const { return a == 1 && b == 0 && c == 0 && d == 1; }
 
     // Applies other first, then this.
     friend Transform2D operator*(const Transform2D& m, const Transform2D& o) {

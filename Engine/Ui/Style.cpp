@@ -70,21 +70,20 @@ struct PropertyInfo {
     PropertyId id;
     std::string_view name;
     Kind kind;
-    bool inherited = false;
     std::span<const Keyword> keywords = {};
 };
 
 constexpr std::array<PropertyInfo, size_t(PropertyId::Count)> properties{{
-    {PropertyId::Display, "display", Kind::Keyword, false, displayWords},
-    {PropertyId::Position, "position", Kind::Keyword, false, positionWords},
-    {PropertyId::FlexDirection, "flex-direction", Kind::Keyword, false, directionWords},
-    {PropertyId::FlexWrap, "flex-wrap", Kind::Keyword, false, wrapWords},
+    {PropertyId::Display, "display", Kind::Keyword, displayWords},
+    {PropertyId::Position, "position", Kind::Keyword, positionWords},
+    {PropertyId::FlexDirection, "flex-direction", Kind::Keyword, directionWords},
+    {PropertyId::FlexWrap, "flex-wrap", Kind::Keyword, wrapWords},
     {PropertyId::FlexGrow, "flex-grow", Kind::Factor},
     {PropertyId::FlexShrink, "flex-shrink", Kind::Factor},
     {PropertyId::FlexBasis, "flex-basis", Kind::Size},
-    {PropertyId::AlignItems, "align-items", Kind::Keyword, false, alignItemsWords},
-    {PropertyId::AlignSelf, "align-self", Kind::Keyword, false, alignSelfWords},
-    {PropertyId::JustifyContent, "justify-content", Kind::Keyword, false, justifyWords},
+    {PropertyId::AlignItems, "align-items", Kind::Keyword, alignItemsWords},
+    {PropertyId::AlignSelf, "align-self", Kind::Keyword, alignSelfWords},
+    {PropertyId::JustifyContent, "justify-content", Kind::Keyword, justifyWords},
     {PropertyId::Width, "width", Kind::Size},
     {PropertyId::Height, "height", Kind::Size},
     {PropertyId::MinWidth, "min-width", Kind::Size},
@@ -107,8 +106,8 @@ constexpr std::array<PropertyInfo, size_t(PropertyId::Count)> properties{{
     {PropertyId::BorderTopWidth, "border-top-width", Kind::Points},
     {PropertyId::BorderRightWidth, "border-right-width", Kind::Points},
     {PropertyId::BorderBottomWidth, "border-bottom-width", Kind::Points},
-    {PropertyId::Overflow, "overflow", Kind::Keyword, false, overflowWords},
-    {PropertyId::Visibility, "visibility", Kind::Keyword, true, visibilityWords},
+    {PropertyId::Overflow, "overflow", Kind::Keyword, overflowWords},
+    {PropertyId::Visibility, "visibility", Kind::Keyword, visibilityWords},
     {PropertyId::BackgroundColor, "background-color", Kind::ColorValue},
     {PropertyId::BorderLeftColor, "border-left-color", Kind::ColorValue},
     {PropertyId::BorderTopColor, "border-top-color", Kind::ColorValue},
@@ -123,14 +122,14 @@ constexpr std::array<PropertyInfo, size_t(PropertyId::Count)> properties{{
     {PropertyId::Scale, "scale", Kind::Scale},
     {PropertyId::Rotate, "rotate", Kind::Angle},
     {PropertyId::TransformOrigin, "transform-origin", Kind::Origin},
-    {PropertyId::Color, "color", Kind::ColorValue, true},
-    {PropertyId::FontFamily, "font-family", Kind::Family, true},
-    {PropertyId::FontSize, "font-size", Kind::Points, true},
-    {PropertyId::FontWeight, "font-weight", Kind::Weight, true},
-    {PropertyId::FontStyle, "font-style", Kind::Keyword, true, fontStyleWords},
-    {PropertyId::TextAlign, "text-align", Kind::Keyword, true, textAlignWords},
-    {PropertyId::WhiteSpace, "white-space", Kind::Keyword, true, whiteSpaceWords},
-    {PropertyId::TextOverflow, "text-overflow", Kind::Keyword, false, textOverflowWords},
+    {PropertyId::Color, "color", Kind::ColorValue},
+    {PropertyId::FontFamily, "font-family", Kind::Family},
+    {PropertyId::FontSize, "font-size", Kind::Points},
+    {PropertyId::FontWeight, "font-weight", Kind::Weight},
+    {PropertyId::FontStyle, "font-style", Kind::Keyword, fontStyleWords},
+    {PropertyId::TextAlign, "text-align", Kind::Keyword, textAlignWords},
+    {PropertyId::WhiteSpace, "white-space", Kind::Keyword, whiteSpaceWords},
+    {PropertyId::TextOverflow, "text-overflow", Kind::Keyword, textOverflowWords},
 }};
 
 constexpr bool TableIsInIdOrder() {
@@ -455,15 +454,11 @@ Result ParseFlex(std::string_view value) {
 
 }  // namespace
 
-std::string_view PropertyName(PropertyId id) { return Info(id).name; }
-
 std::optional<PropertyId> FindProperty(std::string_view name) {
     for (const auto& p : properties)
         if (p.name == name) return p.id;
     return std::nullopt;
 }
-
-bool IsInherited(PropertyId id) { return Info(id).inherited; }
 
 namespace StyleParse {
 
@@ -569,16 +564,6 @@ std::optional<float> CustomProperties::Float(std::string_view name) const {
     if (!raw) return std::nullopt;
     auto len = StyleParse::ParseLength(*raw, false);
     return len ? std::optional<float>(len->value) : std::nullopt;
-}
-
-std::optional<Length> CustomProperties::LengthValue(std::string_view name) const {
-    const std::string* raw = Raw(name);
-    return raw ? StyleParse::ParseLength(*raw) : std::nullopt;
-}
-
-std::optional<std::string> CustomProperties::String(std::string_view name) const {
-    const std::string* raw = Raw(name);
-    return raw ? std::optional<std::string>(Unquote(*raw)) : std::nullopt;
 }
 
 // --- ResolvedStyle -------------------------------------------------------------------------------

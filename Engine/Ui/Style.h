@@ -90,10 +90,8 @@ struct Declaration {
     StyleValue value;
 };
 
-// The CSS name of a property, and the property of a CSS name.
-std::string_view PropertyName(PropertyId id);
+// The property of a CSS name ("min-width").
 std::optional<PropertyId> FindProperty(std::string_view cssName);
-bool IsInherited(PropertyId id);
 
 // A property together with the C++ type of its value, so inline reads and writes are typed.
 template <typename T>
@@ -208,10 +206,9 @@ private:
 class CustomProperties {
 public:
     std::optional<Ui::Color> Color(std::string_view name) const;
+    // A number, or a length in points.
     std::optional<float> Float(std::string_view name) const;
-    std::optional<Length> LengthValue(std::string_view name) const;
-    // The text with one level of quotes removed.
-    std::optional<std::string> String(std::string_view name) const;
+    // The value as written; null when absent.
     const std::string* Raw(std::string_view name) const;
     bool Empty() const { return values_.empty(); }
 

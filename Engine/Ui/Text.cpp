@@ -122,7 +122,8 @@ Paragraph ShapeParagraph(const FontSet& set, std::string_view paragraph, uint32_
 class ShapeCache {
 public:
     std::shared_ptr<const Shaped> Get(const std::shared_ptr<const FontSet>& set, std::string_view text) {
-        std::string key(reinterpret_cast<const char*>(&set), sizeof(set));
+        const FontSet* font = set.get();
+        std::string key(reinterpret_cast<const char*>(&font), sizeof(font));
         key.append(text);
         if (auto it = entries_.find(key); it != entries_.end()) return it->second.shaped;
         if (entries_.size() >= capacity) entries_.clear();  // simple and bounded; hot texts come back at once
@@ -279,7 +280,6 @@ std::shared_ptr<const FontFace> FontLibrary::Open(const std::string& path, int i
         return nullptr;
     }
     std::shared_ptr<FontFace> face(new FontFace());
-    face->path_ = path;
     face->family_ = family;
     face->blob_ = blob;
     unsigned length = 0;
@@ -297,7 +297,6 @@ std::shared_ptr<const FontFace> FontLibrary::Open(const std::string& path, int i
     hb_font_set_scale(face->hbFont_, upem, upem);
     face->unitsPerEm_ = float(upem);
     face->ascender_ = float(ft->ascender);
-    face->descender_ = float(ft->descender);
     face->lineHeight_ = float(ft->height > 0 ? ft->height : ft->ascender - ft->descender);
     faces_.emplace(std::move(key), face);
     return face;

@@ -43,11 +43,9 @@ public:
     FontFace& operator=(const FontFace&) = delete;
     ~FontFace();
 
-    const std::string& Path() const { return path_; }
     const std::string& Family() const { return family_; }
     float UnitsPerEm() const { return unitsPerEm_; }
-    float Ascender() const { return ascender_; }    // above the baseline, positive
-    float Descender() const { return descender_; }  // below the baseline, negative
+    float Ascender() const { return ascender_; }  // above the baseline
     float LineHeight() const { return lineHeight_; }
     bool HasGlyph(char32_t codePoint) const;
 
@@ -59,14 +57,12 @@ private:
     friend class FontLibrary;
     FontFace() = default;
 
-    std::string path_;
     std::string family_;
     hb_blob_t* blob_ = nullptr;
     FT_FaceRec_* ftFace_ = nullptr;
     hb_font_t* hbFont_ = nullptr;
     float unitsPerEm_ = 1000;
     float ascender_ = 0;
-    float descender_ = 0;
     float lineHeight_ = 0;
 };
 

@@ -72,7 +72,7 @@ TEST_F(PanelTest, TextPropertiesInheritAndBoxPropertiesDoNot) {
 }
 
 TEST_F(PanelTest, CustomPropertiesAreReadTypedWithAbsentReported) {
-    Css(".hud .fv-icon { --fv-icon-shadow: #00000080; --fv-icon-shadow-y: 3px; --fv-label: 'Hi there'; }"
+    Css(".hud .fv-icon { --fv-icon-shadow: #00000080; --fv-icon-shadow-y: 3px; --fv-label: Hi there; }"
         ".hud { --fv-scale: 1.5; }");
     auto& hud = Child(Root(), "hud", {"hud"});
     auto& icon = Child(hud, "icon", {"fv-icon"});
@@ -81,7 +81,8 @@ TEST_F(PanelTest, CustomPropertiesAreReadTypedWithAbsentReported) {
     const auto& c = icon.Custom();
     EXPECT_EQ(c.Color("--fv-icon-shadow"), Color::Rgba(0, 0, 0, 0x80 / 255.f));
     EXPECT_EQ(c.Float("--fv-icon-shadow-y"), 3.f);
-    EXPECT_EQ(c.String("--fv-label"), "Hi there");
+    ASSERT_NE(c.Raw("--fv-label"), nullptr);
+    EXPECT_EQ(*c.Raw("--fv-label"), "Hi there");
     EXPECT_EQ(c.Float("--fv-scale"), 1.5f);  // inherited from the ancestor
     EXPECT_FALSE(c.Float("--fv-icon-shadow").has_value());  // not a number
     EXPECT_FALSE(c.Color("--fv-missing").has_value());

@@ -126,7 +126,11 @@ TEST(Text, GlyphsArePlacedLeftToRightWithTheirCharacters) {
 TEST(Text, WeightAndStyleChooseTheFace) {
     const FontRequest bold{"Inter", 700, false};
     const FontRequest italic{"Inter", 400, true};
-    EXPECT_GT(MeasureText("Stocks", bold, {.fontSize = size}).x, WidthOf("Stocks"));
+    // Measured the same way each time, so a cache that mixed the fonts up would show.
+    auto width = [](const FontRequest& font) { return MeasureText("Stocks", font, {.fontSize = size}).x; };
+    const float regular = width(body);
+    EXPECT_GT(width(bold), regular);
+    EXPECT_EQ(width(body), regular);
     EXPECT_NE(FontLibrary::Shared().Get(italic)->faces.front(), FontLibrary::Shared().Get(body)->faces.front());
     // An unknown family falls back to the UI font.
     EXPECT_EQ(FontLibrary::Shared().Get({"No Such Family", 400, false})->faces.front()->Family(), "Inter");
