@@ -315,7 +315,6 @@ Vec2 Element::LocalToWorld(Vec2 p) const { return WorldTransform().Apply(p); }
 // --- Events --------------------------------------------------------------------------------------
 
 SubscriptionId Element::AddHandler(EventTypeId type, Phase phase, std::function<void(EventBase&)> handler) {
-    if (!handler) return 0;
     if (!handlers_) handlers_ = std::make_unique<Engine::Event<EventBase&>>();
     return handlers_->Subscribe([type, phase, h = std::move(handler)](EventBase& e) {
         if (e.type_ != type || e.pass_ != phase || e.immediateStopped_) return;

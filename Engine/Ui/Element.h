@@ -182,6 +182,7 @@ public:
     // not called afterwards; one added then waits for the next event.
     template <std::derived_from<EventBase> E>
     SubscriptionId On(std::function<void(E&)> handler, Phase phase = Phase::BubbleUp) {
+        if (!handler) return 0;
         return AddHandler(EventTypeOf<E>(), phase, [h = std::move(handler)](EventBase& e) { h(static_cast<E&>(e)); });
     }
     bool Off(SubscriptionId id);
