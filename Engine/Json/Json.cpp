@@ -1,5 +1,7 @@
 #include "Engine/Json/Json.h"
 
+#include <limits>
+
 namespace Engine::Json {
 namespace {
 

@@ -26,7 +26,8 @@
 //         }
 //     };
 //
-// Members are written in that order. A record with a static `Type` (a std::string_view) is
+// Members are written in that order; a third argument (Engine/Json/Rule.h) leaves out an empty
+// member or writes it only when set. A record with a static `Type` (a std::string_view) is
 // written with "type" first, and a std::variant of such records is read by its "type" member.
 #include <concepts>
 #include <cstdint>
@@ -43,6 +44,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine/Core/OrderedMap.h"
+#include "Engine/Json/Rule.h"
 
 namespace Engine::Json {
 
@@ -57,7 +59,6 @@ public:
     explicit JsonException(std::string problem);
     // Where the failure is, from the document root ("snapshot.placements[3].x"); empty at the root.
     const std::string& Path() const { return path_; }
-    const std::string& Problem() const { return problem_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
     // Called while the failure travels outward through the members that contain it.
@@ -83,14 +84,6 @@ std::string Dump(const Value& value);
 const Value* Member(const Value& object, std::string_view key);  // null unless an object has the key
 const std::string* AsString(const Value& value);                 // null unless a string
 std::optional<int64_t> AsInt64(const Value& value);              // only an integer token in range
-
-// How a member is written (and, for WhenSet and ObjectsOnly, read).
-enum class Rule {
-    Plain,        // always written; an empty std::optional as null
-    LeaveOut,     // "leave out when it has no value": an empty std::optional is not written
-    WhenSet,      // "write only when set": a std::optional as a presence flag; null is no value
-    ObjectsOnly,  // a list of generic values read leniently: elements that are not objects are dropped
-};
 
 class ObjectReader;
 class ObjectWriter;
@@ -171,9 +164,8 @@ public:
         }
     }
 
-    const Value* Find(std::string_view key);
-
 private:
+    const Value* Find(std::string_view key);
     template <class T>
     static void ReadMember(const Value& json, T& field, Rule rule) {
         if constexpr (Detail::IsOptional<T>::value) {
@@ -247,7 +239,7 @@ void Read(const Value& json, std::vector<T>& out) {
     size_t index = 0;
     for (const Value& element : json) {
         try {
-            if (element.is_null()) Detail::Expected("a list element", element);
+            if (element.is_null()) Detail::Expected("a value", element);
             Read(element, out.emplace_back());
         } catch (JsonException& e) {
             e.WithinIndex(index);
@@ -265,7 +257,7 @@ void Read(const Value& json, OrderedMap<std::string, T>& out) {
     size_t index = 0;
     for (const auto& [key, element] : json.items()) {
         try {
-            if (element.is_null()) Detail::Expected("a map value", element);
+            if (element.is_null()) Detail::Expected("a value", element);
             T value{};
             Read(element, value);
             out.Add(key, std::move(value));
