@@ -113,7 +113,8 @@ public:
     Vec2 delta;     // positive y scrolls down
 };
 
-// Key codes: the printable keys are their lower-case ASCII codes ('a' is 97).
+// Key codes: the keys that type a character have its ASCII code (letters in lower case, 'a' is 97);
+// the others count from 256, numbered as the platform's input layer numbers its keys.
 enum class KeyCode : int {
     None = 0,
     Backspace = 8,
@@ -122,13 +123,13 @@ enum class KeyCode : int {
     Escape = 27,
     Space = 32,
     Delete = 127,
-    KeypadEnter = 271,
-    UpArrow = 273,
-    DownArrow = 274,
-    RightArrow = 275,
-    LeftArrow = 276,
-    Home = 278,
-    End = 279,
+    UpArrow = 256,
+    DownArrow = 257,
+    RightArrow = 258,
+    LeftArrow = 259,
+    Home = 261,
+    End = 262,
+    KeypadEnter = 277,
 };
 
 enum Modifier : uint8_t { Shift = 1 << 0, Control = 1 << 1, Alt = 1 << 2, Command = 1 << 3 };

@@ -212,7 +212,7 @@ TEST_F(DispatchTest, KeysGoToTheFocusedElementAndBubble) {
     panel->InjectKeyDown(KeyCode::Escape);
     panel->InjectKeyDown(KeyCode::KeypadEnter);
     panel->InjectSubmit();
-    EXPECT_EQ(seen, (std::vector<std::string>{"root:32", "leaf:27", "leaf:271", "outer:271", "root:271", "leaf:submit",
+    EXPECT_EQ(seen, (std::vector<std::string>{"root:32", "leaf:27", "leaf:277", "outer:277", "root:277", "leaf:submit",
                                               "outer:submit", "root:submit", "leaf:submit", "outer:submit",
                                               "root:submit"}));
 }
