@@ -61,14 +61,17 @@ Sdk::TradesReply World::TradesOf(const City& city) const {
     return reply;
 }
 
-// The shipment slots of a city's trading post: its own open proposals and every accepted trade
-// whose goods are still on their way.
-int32_t World::BusySlots(const City& city, const LocalTrade* replacing, int64_t now) const {
-    return static_cast<int32_t>(std::ranges::count_if(trades_, [&](const LocalTrade& t) {
+// A trading post's shipment slots hold its city's open proposals and every accepted trade whose
+// goods are still on their way. Computer-run cities trade with everyone at once.
+bool World::HasFreeSlot(const City& city, const LocalTrade* replacing, const Sdk::TransportInfo& transport,
+                        int64_t now) const {
+    if (city.IsComputerRun()) return true;
+    const auto busy = std::ranges::count_if(trades_, [&](const LocalTrade& t) {
         if (&t == replacing || !Involves(t.Info, city.Id)) return false;
         if (t.Info.Status == "open") return t.Info.Proposal.By == city.Id;
         return t.Info.Status == "accepted" && t.Info.ArrivesAt.value_or(0) > now;
-    }));
+    });
+    return busy < transport.Shipments;
 }
 
 std::optional<std::string> World::TermsProblem(const City& by, const City& to, const Amounts& give,
@@ -85,7 +88,7 @@ std::optional<std::string> World::TermsProblem(const City& by, const City& to, c
         !Sdk::LocalTradeRules::IsUnlocked(&data_.Catalog, &to.State))
         return "locked";
     if (GoodsIn(give) > transport->Capacity) return "over_capacity";
-    if (BusySlots(by, replacing, now) >= transport->Shipments) return "too_many_shipments";
+    if (!HasFreeSlot(by, replacing, *transport, now)) return "too_many_shipments";
     if (!Economy::CanPay(by, WithFee(give, fee))) return "insufficient_resources";
     return std::nullopt;
 }
@@ -109,7 +112,7 @@ std::optional<std::string> World::Accept(LocalTrade& trade, City& acceptor, int6
     if (!Economy::TransportOf(proposer, data_)) return "partner_no_station";
     if (!Sdk::LocalTradeRules::IsUnlocked(&data_.Catalog, &acceptor.State)) return "locked";
     if (GoodsIn(terms.Want) > transport->Capacity) return "over_capacity";
-    if (BusySlots(acceptor, &trade, now) >= transport->Shipments) return "too_many_shipments";
+    if (!HasFreeSlot(acceptor, &trade, *transport, now)) return "too_many_shipments";
     if (!Economy::CanPay(acceptor, terms.Want)) return "insufficient_resources";
     const Amounts proposerPays = WithFee(terms.Give, terms.Fee);
     if (!Economy::CanPay(proposer, proposerPays)) return "partner_insufficient_resources";
@@ -178,6 +181,8 @@ Outcome<Sdk::TradeReply> World::Answer(City& city, std::string_view tradeId, std
     LocalTrade* trade = FindTrade(tradeId);
     if (!trade || !Involves(trade->Info, city.Id))
         return Failure(404, "unknown_trade", now);
+    if (action != "accept" && action != "decline" && action != "cancel" && action != "edit")
+        return Failure(404, "unknown_action", now);
     const auto refuse = [&](std::string reason) { return TradeReplyFor(city, trade, std::move(reason), now); };
     if (trade->Info.Status != "open") return refuse("trade_closed");
     Sdk::TradeInfo& info = trade->Info;
@@ -190,7 +195,7 @@ Outcome<Sdk::TradeReply> World::Answer(City& city, std::string_view tradeId, std
         if (action == "decline" ? theirTurn : info.Proposal.By != city.Id) return refuse("not_your_turn");
         info.Status = action == "decline" ? "declined" : "cancelled";
         info.WaitingOn.reset();
-    } else if (action == "edit") {
+    } else {
         if (!terms) return Failure(400, "missing_terms", now);
         City& other = *FindCity(OtherOf(info, city.Id));
         Economy::Advance(other, data_, now);
@@ -201,8 +206,6 @@ Outcome<Sdk::TradeReply> World::Answer(City& city, std::string_view tradeId, std
         ++info.Revision;
         info.WaitingOn = other.Id;
         trade->DecideAt = other.IsComputerRun() ? now + data_.Service.NeighbourReplyMs : 0;
-    } else {
-        return Failure(404, "unknown_action", now);
     }
     return TradeReplyFor(city, trade, std::nullopt, now);
 }

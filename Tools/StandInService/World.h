@@ -120,7 +120,8 @@ private:
     LocalTrade* FindTrade(std::string_view id);
     std::optional<std::string> TermsProblem(const City& by, const City& to, const Amounts& give, const Amounts& want,
                                             int64_t fee, const LocalTrade* replacing, int64_t now) const;
-    int32_t BusySlots(const City& city, const LocalTrade* replacing, int64_t now) const;
+    bool HasFreeSlot(const City& city, const LocalTrade* replacing, const Sdk::TransportInfo& transport,
+                     int64_t now) const;
     std::optional<std::string> Accept(LocalTrade& trade, City& acceptor, int64_t now);
     void SettleTrades(const std::string& planetId, int64_t now);
     void Open(City& by, City& to, std::string id, const TradeTerms& terms, int64_t now);
