@@ -25,7 +25,7 @@ std::filesystem::path DefaultDataPath();
 struct ServiceOptions {
     std::filesystem::path DataPath = DefaultDataPath();
     // The service's clock in Unix milliseconds; the system's UTC clock when empty. Tests move it.
-    std::function<int64_t()> Clock;
+    std::function<int64_t()> Clock{};
     // Game routes answer 426 "update_required" to a client whose X-Fernvale-Build is below this.
     int32_t MinimumBuild = 0;
     int32_t PasswordIterations = 100'000;
