@@ -105,11 +105,13 @@ TEST_F(FernvaleAuthClientTest, TurnsEveryFailureStatusIntoACodeAndTheSentenceFor
         {"logout", 503, "server_unavailable"},  {"me", 404, "invalid_registration"},
         {"login", 302, "invalid_registration"}, {"register", 422, "invalid_registration"},
     };
-    const std::map<std::string, std::function<void()>> calls = {
-        {"login", [&] { Await(client.LoginAsync("ada@example.test", "password1")); }},
-        {"register", [&] { Await(client.RegisterAsync("ada@example.test", "password1")); }},
-        {"me", [&] { Await(client.GetUserAsync("fvses_abc")); }},
-        {"logout", [&] { Await(client.LogoutAsync("fvses_abc")); }},
+    using Failure = Caught<FernvaleAccountException>;
+    const std::map<std::string, std::function<Failure()>> calls = {
+        {"login", [&] { return FailureOf<FernvaleAccountException>(client.LoginAsync("ada@example.test", "password1")); }},
+        {"register",
+         [&] { return FailureOf<FernvaleAccountException>(client.RegisterAsync("ada@example.test", "password1")); }},
+        {"me", [&] { return FailureOf<FernvaleAccountException>(client.GetUserAsync("fvses_abc")); }},
+        {"logout", [&] { return FailureOf<FernvaleAccountException>(client.LogoutAsync("fvses_abc")); }},
     };
     const std::map<std::string, std::string> routes = {
         {"login", "POST v1/auth/login"}, {"register", "POST v1/auth/register"},
@@ -120,14 +122,10 @@ TEST_F(FernvaleAuthClientTest, TurnsEveryFailureStatusIntoACodeAndTheSentenceFor
         SCOPED_TRACE(c.action + " " + std::to_string(c.status));
         server.Script(routes.at(c.action), {c.status, kSession, std::nullopt,
                                             c.status == 302 ? std::optional<std::string>("/api/v1/auth/me") : std::nullopt});
-        try {
-            calls.at(c.action)();
-            ADD_FAILURE() << "succeeded";
-        } catch (const FernvaleAccountException& e) {
-            EXPECT_EQ(e.Error(), c.code);
-            EXPECT_EQ(e.StatusCode(), c.status);
-            EXPECT_EQ(e.what(), sentences.at(c.code));
-        }
+        const Failure failure = calls.at(c.action)();
+        EXPECT_EQ(failure->Error(), c.code);
+        EXPECT_EQ(failure->StatusCode(), c.status);
+        EXPECT_EQ(failure->what(), sentences.at(c.code));
         EXPECT_EQ(server.Requests().size(), ++sent) << "a redirect is not followed";
     }
 }
@@ -182,21 +180,21 @@ TEST_F(FernvaleAuthClientTest, RefusesSuccessRepliesThatAreNotAValidSession) {
         SCOPED_TRACE(body);
         server.Script("POST v1/auth/login", {200, body});
         const auto failure = FailureOf<FernvaleAccountException>(client.LoginAsync("ada@example.test", "password1"));
-        EXPECT_EQ(failure.Error(), "invalid_reply");
-        EXPECT_EQ(failure.StatusCode(), 502);
-        EXPECT_STREQ(failure.what(), "The sign-in server returned an unexpected response. Please try again.");
+        EXPECT_EQ(failure->Error(), "invalid_reply");
+        EXPECT_EQ(failure->StatusCode(), 502);
+        EXPECT_STREQ(failure->what(), "The sign-in server returned an unexpected response. Please try again.");
     }
     for (const std::string& body : std::vector<std::string>{R"({"id":0,"email":"ada@example.test"})", R"({"id":7,"email":null})", "{}"}) {
         SCOPED_TRACE(body);
         server.Script("GET v1/auth/me", {200, body});
-        EXPECT_EQ(FailureOf<FernvaleAccountException>(client.GetUserAsync("fvses_abc")).Error(), "invalid_reply");
+        EXPECT_EQ(FailureOf<FernvaleAccountException>(client.GetUserAsync("fvses_abc"))->Error(), "invalid_reply");
     }
     // A reply that is not JSON at all, or of the wrong types, is the JSON reader's failure.
     for (const std::string& body : std::vector<std::string>{"<html>ok</html>", R"({"token":5})", R"({"token":"fvses_x","user":{"id":"7"}})"}) {
         SCOPED_TRACE(body);
         server.Script("POST v1/auth/login", {200, body});
         const auto failure = FailureOf<Engine::Json::JsonException>(client.LoginAsync("ada@example.test", "password1"));
-        EXPECT_FALSE(Contains(failure.what(), "fvses_x"));
+        EXPECT_FALSE(Contains(failure->what(), "fvses_x"));
     }
 }
 
@@ -208,13 +206,13 @@ TEST_F(FernvaleAuthClientTest, RequiresATokenForTheTokenRoutesAndSendsNothingWit
         const auto logout = client.LogoutAsync(token);
         ASSERT_TRUE(user.IsFaulted() && logout.IsFaulted()) << "failed inside the task, at once";
         for (const auto& failure : {FailureOf<Engine::ArgumentException>(user), FailureOf<Engine::ArgumentException>(logout)}) {
-            EXPECT_EQ(failure.Message(), "A session token is required.");
-            EXPECT_EQ(failure.ParamName(), "bearerToken");
+            EXPECT_EQ(failure->Message(), "A session token is required.");
+            EXPECT_EQ(failure->ParamName(), "bearerToken");
         }
     }
     const auto split = FailureOf<Engine::ArgumentException>(client.GetUserAsync("fvses_abc\r\nX-Injected: 1"));
-    EXPECT_EQ(split.ParamName(), "bearerToken");
-    EXPECT_FALSE(Contains(split.what(), "fvses_abc"));
+    EXPECT_EQ(split->ParamName(), "bearerToken");
+    EXPECT_FALSE(Contains(split->what(), "fvses_abc"));
     EXPECT_TRUE(server.Requests().empty());
 }
 

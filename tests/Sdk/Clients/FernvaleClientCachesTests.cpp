@@ -68,7 +68,7 @@ TEST_F(FernvaleClientCachesTest, AnswersTheTerrainsOtherStatusesThroughTheStatus
     EXPECT_EQ(raised, 1);
 
     server.Script("GET v1/city/terrain", {502, ""});
-    EXPECT_EQ(FailureOf<HttpRequestException>(client.GetTerrainAsync()).StatusCode(), 502);
+    EXPECT_EQ(FailureOf<HttpRequestException>(client.GetTerrainAsync())->StatusCode(), 502);
 }
 
 TEST_F(FernvaleClientCachesTest, UsesARestoredTerrainAndTag) {
@@ -125,7 +125,7 @@ TEST_F(FernvaleClientCachesTest, ServesTheCachedPlanetAndRefreshesItQuietlyOnceI
     EXPECT_EQ(client.GetPlanetAsync().Result(), p1) << "a call during the refresh starts no other request";
     const auto joined = client.RefreshPlanetAsync();
     server.Release();
-    EXPECT_EQ(FailureOf<HttpRequestException>(joined).StatusCode(), 500) << "a joined caller hears the failure";
+    EXPECT_EQ(FailureOf<HttpRequestException>(joined)->StatusCode(), 500) << "a joined caller hears the failure";
     EXPECT_EQ(server.CountOf("GET v1/planet"), 2u);
     EXPECT_EQ(client.CachedPlanet(), p1) << "a failed refresh keeps the cached planet";
 

@@ -115,22 +115,22 @@ TEST_F(FernvaleClientTest, MapsTheSpecialStatusesToFailuresAndSignalsAndPassesTh
             }
             case Outcome::NoReply: EXPECT_EQ(task.Result(), nullptr); break;
             case Outcome::Auth:
-                EXPECT_STREQ(FailureOf<FernvaleAuthException>(task).what(), "The Fernvale API rejected the credentials.");
+                EXPECT_STREQ(FailureOf<FernvaleAuthException>(task)->what(), "The Fernvale API rejected the credentials.");
                 break;
             case Outcome::Update: {
                 const auto failure = FailureOf<FernvaleUpdateException>(task);
-                EXPECT_STREQ(failure.what(), "A Fernvale update is required.");
-                ASSERT_NE(failure.Release(), nullptr);
-                EXPECT_EQ(failure.Release(), signals.release) << "the event and the failure carry the same release";
-                EXPECT_EQ(failure.Release()->Error, "update_required");
-                EXPECT_EQ(failure.Release()->MinimumBuild, 120);
-                EXPECT_EQ(failure.Release()->UpdateUrl, "https://example.test/get");
+                EXPECT_STREQ(failure->what(), "A Fernvale update is required.");
+                ASSERT_NE(failure->Release(), nullptr);
+                EXPECT_EQ(failure->Release(), signals.release) << "the event and the failure carry the same release";
+                EXPECT_EQ(failure->Release()->Error, "update_required");
+                EXPECT_EQ(failure->Release()->MinimumBuild, 120);
+                EXPECT_EQ(failure->Release()->UpdateUrl, "https://example.test/get");
                 break;
             }
             case Outcome::Status: {
                 const auto failure = FailureOf<HttpRequestException>(task);
-                EXPECT_EQ(failure.Error(), HttpRequestError::Status);
-                EXPECT_EQ(failure.StatusCode(), c.status);
+                EXPECT_EQ(failure->Error(), HttpRequestError::Status);
+                EXPECT_EQ(failure->StatusCode(), c.status);
                 break;
             }
             case Outcome::Json: FailureOf<Engine::Json::JsonException>(task); break;
@@ -159,8 +159,8 @@ TEST_F(FernvaleClientTest, ACatalogComesOnlyFromASuccessStatusWithABody) {
         const auto task = client->GetCatalogAsync();
         if (c.statusFailure) {
             const auto failure = FailureOf<HttpRequestException>(task);
-            EXPECT_EQ(failure.Error(), *c.statusFailure);
-            EXPECT_EQ(failure.StatusCode(), c.status);
+            EXPECT_EQ(failure->Error(), *c.statusFailure);
+            EXPECT_EQ(failure->StatusCode(), c.status);
         } else {
             FailureOf<Engine::Json::JsonException>(task);
         }

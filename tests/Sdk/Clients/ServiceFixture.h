@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -31,16 +33,34 @@ T Await(const Engine::Task<T>& task) {
     return task.Result();
 }
 
+// A failure caught from a task. It keeps the task, and so the thrown object: the task's state
+// is then released only after every read made here, in an order ThreadSanitizer sees (the counts
+// libstdc++ keeps inside an exception are out of its sight, so a thrown object freed by the
+// network thread after a read here would look like a race).
+template <typename E>
+class Caught {
+public:
+    template <typename T>
+    Caught(const Engine::Task<T>& task, const E& error) : task_(std::make_shared<Engine::Task<T>>(task)), error_(&error) {}
+    const E* operator->() const { return error_; }
+    const E& operator*() const { return *error_; }
+
+private:
+    std::shared_ptr<const void> task_;
+    const E* error_;
+};
+
 // The task's failure, which must be an E (any other failure propagates and fails the test).
 template <typename E, typename T>
-E FailureOf(const Engine::Task<T>& task) {
+Caught<E> FailureOf(const Engine::Task<T>& task) {
     if (!task.Wait(kWait)) throw std::runtime_error("The task did not complete in time.");
+    const std::exception_ptr failure = task.Exception();
+    if (!failure) throw std::runtime_error("The task succeeded.");
     try {
-        task.Result();
+        std::rethrow_exception(failure);
     } catch (const E& e) {
-        return e;
+        return Caught<E>(task, e);
     }
-    throw std::runtime_error("The task did not fail with the expected kind of failure.");
 }
 
 // One scripted answer.
