@@ -18,7 +18,8 @@
 // the HTTP layer reports them.
 //
 // Lifetime: Dispose (or destruction) aborts the transfers in flight, which then fail with
-// OperationCanceled; once Dispose has returned no event handler runs, and every later call fails.
+// OperationCanceled; once Dispose has returned no event handler runs, and every later request
+// fails at once with InvalidOperationException.
 #include <chrono>
 #include <cstdint>
 #include <memory>
