@@ -26,6 +26,12 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// A colour of four bytes, as texels are stored.
+struct Color32 {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Color32&) const = default;
+};
+
 // A half-line. The constructor normalises the direction (a zero direction stays zero).
 struct Ray {
     Ray() = default;

@@ -1,0 +1,31 @@
+#pragma once
+// Placeholder models built from low-poly shapes in the placeholder palette, one unit per tile,
+// centred on the origin with the base at height 0.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "Client/Rendering/PlaceholderPalette.h"
+#include "Engine/Render/Mesh.h"
+
+namespace Fernvale::Client::Rendering::PlaceholderMeshes {
+
+inline constexpr std::array<int, 4> Walls = {PlaceholderPalette::Wall, PlaceholderPalette::WallWhite,
+                                             PlaceholderPalette::Stone, PlaceholderPalette::Wood};
+inline constexpr std::array<int, 4> Roofs = {PlaceholderPalette::RoofRed, PlaceholderPalette::RoofBlue,
+                                             PlaceholderPalette::RoofGreen, PlaceholderPalette::StoneDark};
+
+// "Tree": a trunk and two leaf cones.
+std::shared_ptr<Engine::Render::Mesh> Tree();
+// "Rock": a low prism under a flat cone.
+std::shared_ptr<Engine::Render::Mesh> Rock();
+// "Road": a stone slab over a width x height footprint.
+std::shared_ptr<Engine::Render::Mesh> Road(int32_t width, int32_t height);
+// "Placeholder " + id: a house block whose wall and roof colours and extra wall height follow
+// from the id's hash; roofed by aspect, with a chimney from four tiles up.
+std::shared_ptr<Engine::Render::Mesh> Building(std::string_view definitionId, int32_t width, int32_t height);
+// FNV-1a over the text's UTF-16 code units.
+uint32_t Fnv(std::string_view text);
+
+}  // namespace Fernvale::Client::Rendering::PlaceholderMeshes
