@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Engine/Scene/Transform.h"
+
 namespace Fernvale::Client::World::GridSpace {
 namespace {
 
@@ -24,7 +26,7 @@ glm::vec3 TileCenter(int32_t x, int32_t y) {
 
 float ToWorld(float tiles) { return tiles * CellSize; }
 
-glm::quat Rotation(int32_t rotation) { return EulerRotation({0.0f, -90.0f * static_cast<float>(rotation), 0.0f}); }
+glm::quat Rotation(int32_t rotation) { return Engine::Transform::Euler({0.0f, -90.0f * static_cast<float>(rotation), 0.0f}); }
 
 bool ScreenToGround(const Camera& camera, const glm::vec2& screenPoint, glm::vec3& worldPoint) {
     const Ray ray = camera.ScreenPointToRay(screenPoint);

@@ -29,7 +29,7 @@ size_t VisibleMeshRaycast::CacheSize() { return Geometries().entries.size(); }
 bool VisibleMeshRaycast::Hit(const MeshRenderer* renderer, const Ray& ray, float& distance) {
     distance = NoHit;
     if (renderer == nullptr) return false;
-    if (renderer->mesh) return Hit(renderer->mesh, renderer->localToWorld, ray, distance);
+    if (renderer->mesh) return Hit(renderer->mesh, renderer->LocalToWorld(), ray, distance);
     return renderer->WorldBounds().IntersectRay(ray, distance);
 }
 

@@ -4,12 +4,12 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "Engine/App/Screen.h"
 #include "Engine/Render/RenderTexture.h"
+#include "Engine/Scene/Transform.h"
 
 namespace Engine::Render {
 namespace {
-
-glm::ivec2 displaySize{1, 1};
 
 std::vector<Camera*>& Cameras() {
     static std::vector<Camera*> cameras;
@@ -18,18 +18,15 @@ std::vector<Camera*>& Cameras() {
 
 }  // namespace
 
-void Display::SetSize(int width, int height) { displaySize = {std::max(width, 1), std::max(height, 1)}; }
-glm::ivec2 Display::Size() { return displaySize; }
+void Camera::OnEnable() { Cameras().push_back(this); }
 
-Camera::Camera() { Cameras().push_back(this); }
-
-Camera::~Camera() { std::erase(Cameras(), this); }
+void Camera::OnDisable() { std::erase(Cameras(), this); }
 
 const std::vector<Camera*>& Camera::All() { return Cameras(); }
 
 Camera* Camera::Main() {
     for (Camera* camera : Cameras())
-        if (camera->isMain && camera->enabled) return camera;
+        if (camera->isMain) return camera;
     return nullptr;
 }
 
@@ -43,7 +40,14 @@ Event<Camera&>& Camera::AfterRender() {
     return event;
 }
 
-glm::ivec2 Camera::TargetSize() const { return target ? glm::ivec2(target->Width(), target->Height()) : Display::Size(); }
+glm::vec3 Camera::Position() const { return GetTransform().Position(); }
+
+glm::quat Camera::Rotation() const { return GetTransform().Rotation(); }
+
+glm::ivec2 Camera::TargetSize() const {
+    if (target) return {target->Width(), target->Height()};
+    return {std::max(Screen::Width(), 1), std::max(Screen::Height(), 1)};
+}
 
 Rect Camera::PixelRect() const {
     const glm::vec2 size(TargetSize());
@@ -57,7 +61,7 @@ float Camera::Aspect() const {
 }
 
 glm::mat4 Camera::WorldToCameraMatrix() const {
-    const glm::mat4 cameraToWorld = Trs(position, rotation, glm::vec3(1.0f));
+    const glm::mat4 cameraToWorld = Trs(Position(), Rotation(), glm::vec3(1.0f));
     return glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::inverse(cameraToWorld);
 }
 

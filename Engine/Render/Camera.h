@@ -1,8 +1,8 @@
 #pragma once
-// A camera: placement, perspective or orthographic projection, the target it renders into and
-// the maths between world, viewport and screen. Screen points are pixels of the target with the
-// origin at the bottom left. Cameras register themselves while they live; hooks run before and
-// after each camera renders.
+// A camera component: its object's transform places it; perspective or orthographic projection,
+// the target it renders into and the maths between world, viewport and screen. Screen points are
+// pixels of the target with the origin at the bottom left. Enabled cameras on active objects
+// render every frame in ascending depth; hooks run before and after each one.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,16 +11,11 @@
 #include "Engine/Core/Event.h"
 #include "Engine/Render/GpuResource.h"
 #include "Engine/Render/Math.h"
+#include "Engine/Scene/Component.h"
 
 namespace Engine::Render {
 
 class RenderTexture;
-
-// The size of the window's drawable, which cameras without a target render into.
-namespace Display {
-void SetSize(int width, int height);
-glm::ivec2 Size();
-}  // namespace Display
 
 enum class ClearFlags { Color, DepthOnly, Nothing };
 
@@ -29,16 +24,8 @@ struct Rect {
     float x = 0, y = 0, width = 1, height = 1;
 };
 
-class Camera {
+class Camera : public Component {
 public:
-    Camera();
-    ~Camera();
-    Camera(const Camera&) = delete;
-    Camera& operator=(const Camera&) = delete;
-
-    std::string name;
-    glm::vec3 position{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool orthographic = false;
     float orthographicSize = 5;  // half the view's height in world units
     float fieldOfView = 60;      // vertical, degrees
@@ -48,21 +35,23 @@ public:
     ClearFlags clearFlags = ClearFlags::Color;
     Color background{0.19f, 0.30f, 0.47f, 1.0f};
     uint32_t cullingMask = 0xFFFFFFFFu;
-    float depth = 0;  // cameras render in ascending depth
-    bool enabled = true;
-    bool isMain = false;  // the one `Main` answers
+    float depth = 0;
+    bool isMain = false;                    // the one `Main` answers
     std::shared_ptr<RenderTexture> target;  // none: the window
 
-    glm::vec3 Forward() const { return rotation * glm::vec3(0, 0, 1); }
-    glm::vec3 Right() const { return rotation * glm::vec3(1, 0, 0); }
-    glm::vec3 Up() const { return rotation * glm::vec3(0, 1, 0); }
+    glm::vec3 Position() const;
+    glm::quat Rotation() const;
+    glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 
     // Width over height of the pixel rectangle unless set.
     float Aspect() const;
     void SetAspect(float aspect) { aspect_ = aspect; }
     void ResetAspect() { aspect_ = 0; }
+    // The target's size, or the screen's for the window.
     glm::ivec2 TargetSize() const;
-    // The viewport in target pixels (x, y, width, height).
+    // The viewport in target pixels.
     Rect PixelRect() const;
 
     // World to camera space, with the z flip that maps this left-handed world onto GL's view space.
@@ -78,13 +67,17 @@ public:
     glm::vec3 WorldToViewportPoint(const glm::vec3& point) const;
     glm::vec3 WorldToScreenPoint(const glm::vec3& point) const;
 
-    // Live cameras in order of creation; the first enabled camera marked main.
+    // Enabled cameras on active objects, in the order they were enabled; the first marked main.
     static const std::vector<Camera*>& All();
     static Camera* Main();
     static Event<Camera&>& BeforeRender();
     static Event<Camera&>& AfterRender();
 
     GpuSlot gpu;  // the back end's render targets for this camera
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     float aspect_ = 0;

@@ -64,7 +64,7 @@ struct ShadowBox {
 // shadow edges keep still while the camera moves.
 ShadowBox SliceBox(const Camera& camera, const DirectionalLight& light, const PipelineSettings& settings) {
     ShadowBox box;
-    box.lightView = glm::mat4_cast(glm::conjugate(light.rotation));
+    box.lightView = glm::mat4_cast(glm::conjugate(light.Rotation()));
     const float distance = std::min(settings.shadowDistance, camera.farClipPlane);
     box.min = glm::vec3(std::numeric_limits<float>::max());
     box.max = glm::vec3(std::numeric_limits<float>::lowest());
@@ -109,7 +109,7 @@ ShadowView FinishShadow(const ShadowBox& box, float nearestCaster) {
 class Builder {
 public:
     Builder(const Camera& camera, const PipelineSettings& settings, DrawList& out)
-        : camera_(camera), planes_(camera.CalculateFrustumPlanes()), out_(out) {
+        : cameraPosition_(camera.Position()), planes_(camera.CalculateFrustumPlanes()), out_(out) {
         const DirectionalLight* sun = DirectionalLight::Sun();
         shadows_ = sun && sun->shadows && sun->shadowStrength > 0 && settings.shadowDistance > 0;
         if (shadows_) box_ = SliceBox(camera, *sun, settings);
@@ -133,7 +133,7 @@ public:
         item.instanceCount = count;
         item.instanced = instanced;
         item.receiveShadows = receiveShadows;
-        item.distance = glm::distance(camera_.position, bounds.center);
+        item.distance = glm::distance(cameraPosition_, bounds.center);
         const auto& passes = shader->Passes();
         for (size_t p = 0; p < passes.size(); ++p) {
             const std::string_view mode = passes[p].LightMode();
@@ -174,7 +174,7 @@ public:
     }
 
 private:
-    const Camera& camera_;
+    glm::vec3 cameraPosition_;
     FrustumPlanes planes_;
     DrawList& out_;
     bool shadows_ = false;
@@ -234,13 +234,13 @@ void BuildDrawList(const Camera& camera, const PipelineSettings& settings, DrawL
     out.Clear();
     Builder builder(camera, settings, out);
     for (const MeshRenderer* renderer : MeshRenderer::All()) {
-        if (!renderer->Drawn() || !InMask(camera.cullingMask, renderer->layer)) continue;
+        if (renderer->forceRenderingOff || !renderer->mesh || !InMask(camera.cullingMask, renderer->layer)) continue;
         const Bounds bounds = renderer->WorldBounds();
         const PropertySheet* properties = renderer->properties.Empty() ? nullptr : &renderer->properties;
         const int subMeshes = std::min(renderer->mesh->SubMeshCount(), static_cast<int>(renderer->materials.size()));
         for (int s = 0; s < subMeshes; ++s)
             builder.Add(renderer->mesh.get(), s, renderer->materials[static_cast<size_t>(s)].get(), properties,
-                        &renderer->localToWorld, 1, false, bounds, renderer->shadowCasting, renderer->receiveShadows);
+                        &renderer->LocalToWorld(), 1, false, bounds, renderer->shadowCasting, renderer->receiveShadows);
     }
     const DrawQueue& queue = DrawQueue::Frame();
     for (const QueuedDraw& draw : queue.draws) {

@@ -2,27 +2,27 @@
 
 #include <algorithm>
 
+#include "Engine/Scene/Transform.h"
+
 namespace Engine::Render {
 namespace {
 
 AmbientLight ambient;
 
-}  // namespace
-
-std::vector<DirectionalLight*>& DirectionalLight::Lights() {
+std::vector<DirectionalLight*>& Lights() {
     static std::vector<DirectionalLight*> lights;
     return lights;
 }
 
-DirectionalLight::DirectionalLight() { Lights().push_back(this); }
+}  // namespace
 
-DirectionalLight::~DirectionalLight() { std::erase(Lights(), this); }
+void DirectionalLight::OnEnable() { Lights().push_back(this); }
 
-DirectionalLight* DirectionalLight::Sun() {
-    for (DirectionalLight* light : Lights())
-        if (light->enabled) return light;
-    return nullptr;
-}
+void DirectionalLight::OnDisable() { std::erase(Lights(), this); }
+
+glm::quat DirectionalLight::Rotation() const { return GetTransform().Rotation(); }
+
+DirectionalLight* DirectionalLight::Sun() { return Lights().empty() ? nullptr : Lights().front(); }
 
 const AmbientLight& Lighting::Ambient() { return ambient; }
 

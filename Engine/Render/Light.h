@@ -1,33 +1,30 @@
 #pragma once
-// The sun: one directional light with one shadow map, and the scene's three-colour ambient light.
+// The sun: a directional light component (its object's rotation aims it) with one shadow map, and
+// the scene's three-colour ambient light.
 #include <vector>
 
 #include "Engine/Render/Math.h"
+#include "Engine/Scene/Component.h"
 
 namespace Engine::Render {
 
-class DirectionalLight {
+class DirectionalLight : public Component {
 public:
-    DirectionalLight();
-    ~DirectionalLight();
-    DirectionalLight(const DirectionalLight&) = delete;
-    DirectionalLight& operator=(const DirectionalLight&) = delete;
-
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Color color{1, 1, 1, 1};
     float intensity = 1;
     float shadowStrength = 1;  // 0 none, 1 black
     bool shadows = true;
-    bool enabled = true;
 
+    glm::quat Rotation() const;
     // The direction the light shines along.
-    glm::vec3 Direction() const { return rotation * glm::vec3(0, 0, 1); }
+    glm::vec3 Direction() const { return Rotation() * glm::vec3(0, 0, 1); }
 
-    // The first enabled light, which the renderer lights and shadows with.
+    // The first enabled light on an active object, which the renderer lights and shadows with.
     static DirectionalLight* Sun();
 
-private:
-    static std::vector<DirectionalLight*>& Lights();
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 struct AmbientLight {

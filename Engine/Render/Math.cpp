@@ -78,13 +78,6 @@ bool Approximately(float a, float b) {
     return std::abs(b - a) < tolerance;
 }
 
-glm::quat EulerRotation(const glm::vec3& degrees) {
-    const glm::quat z = glm::angleAxis(glm::radians(degrees.z), glm::vec3(0, 0, 1));
-    const glm::quat x = glm::angleAxis(glm::radians(degrees.x), glm::vec3(1, 0, 0));
-    const glm::quat y = glm::angleAxis(glm::radians(degrees.y), glm::vec3(0, 1, 0));
-    return y * x * z;
-}
-
 glm::mat4 Trs(const glm::vec3& translation, const glm::quat& rotation, const glm::vec3& scale) {
     glm::mat4 m = glm::mat4_cast(rotation);
     m[0] *= scale.x;

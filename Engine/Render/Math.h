@@ -1,6 +1,6 @@
 #pragma once
-// Vector maths and the world's conventions: left-handed, y up, x right, z forward. Euler angles
-// (degrees) turn about z first, then x, then y; a positive turn about y carries +z towards +x.
+// Vector maths of the renderer. The world is left-handed, y up, x right, z forward; rotations from
+// Euler angles come from Engine::Transform::Euler.
 #include <array>
 #include <cstdint>
 
@@ -71,8 +71,6 @@ struct Bounds {
 // Float equality within 1e-6 of the larger magnitude, or eight times the smallest denormal near 0.
 bool Approximately(float a, float b);
 
-// The rotation of Euler angles in degrees: z first, then x, then y.
-glm::quat EulerRotation(const glm::vec3& degrees);
 glm::mat4 Trs(const glm::vec3& translation, const glm::quat& rotation, const glm::vec3& scale);
 glm::vec3 TransformPoint(const glm::mat4& matrix, const glm::vec3& point);
 glm::vec3 TransformVector(const glm::mat4& matrix, const glm::vec3& vector);

@@ -1,5 +1,7 @@
 #include "Engine/Render/MeshRenderer.h"
 
+#include "Engine/Scene/Transform.h"
+
 namespace Engine::Render {
 namespace {
 
@@ -10,9 +12,12 @@ std::vector<MeshRenderer*>& Renderers() {
 
 }  // namespace
 
-MeshRenderer::MeshRenderer() : index_(Renderers().size()) { Renderers().push_back(this); }
+void MeshRenderer::OnEnable() {
+    index_ = Renderers().size();
+    Renderers().push_back(this);
+}
 
-MeshRenderer::~MeshRenderer() {
+void MeshRenderer::OnDisable() {
     auto& renderers = Renderers();
     renderers[index_] = renderers.back();
     renderers[index_]->index_ = index_;
@@ -21,9 +26,11 @@ MeshRenderer::~MeshRenderer() {
 
 const std::vector<MeshRenderer*>& MeshRenderer::All() { return Renderers(); }
 
+const glm::mat4& MeshRenderer::LocalToWorld() const { return GetTransform().LocalToWorldMatrix(); }
+
 Bounds MeshRenderer::WorldBounds() const {
-    if (!mesh) return {TransformPoint(localToWorld, glm::vec3(0.0f)), glm::vec3(0.0f)};
-    return mesh->GetBounds().Transformed(localToWorld);
+    if (!mesh) return {TransformPoint(LocalToWorld(), glm::vec3(0.0f)), glm::vec3(0.0f)};
+    return mesh->GetBounds().Transformed(LocalToWorld());
 }
 
 }  // namespace Engine::Render

@@ -1,46 +1,43 @@
 #pragma once
-// A mesh drawn every frame by every camera whose culling mask holds its layer: one material per
-// sub-mesh, shadow casting and receiving, and a per-renderer property block. Renderers register
-// themselves while they live; their owner keeps `localToWorld` in step with its transform.
+// A mesh component drawn every frame by every camera whose culling mask holds its layer: one
+// material per sub-mesh, shadow casting and receiving, and a per-renderer property block. Its
+// object's transform places it.
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/Properties.h"
+#include "Engine/Scene/Component.h"
 
 namespace Engine::Render {
 
 enum class ShadowCasting { Off, On, ShadowsOnly };
 
-class MeshRenderer {
+class MeshRenderer : public Component {
 public:
-    MeshRenderer();
-    ~MeshRenderer();
-    MeshRenderer(const MeshRenderer&) = delete;
-    MeshRenderer& operator=(const MeshRenderer&) = delete;
-
-    std::string name;
     std::shared_ptr<Mesh> mesh;
     // Material i draws sub-mesh i; a missing material leaves its sub-mesh undrawn.
     std::vector<std::shared_ptr<Material>> materials;
-    glm::mat4 localToWorld{1.0f};
-    bool enabled = true;
     bool forceRenderingOff = false;
     ShadowCasting shadowCasting = ShadowCasting::On;
     bool receiveShadows = true;
     int layer = 0;  // 0 to 31
     MaterialPropertyBlock properties;
 
-    // The mesh's bounds carried into the world; empty at the origin without a mesh.
+    const glm::mat4& LocalToWorld() const;
+    // The mesh's bounds carried into the world; an empty box at the object without a mesh.
     Bounds WorldBounds() const;
-    bool Drawn() const { return enabled && !forceRenderingOff && mesh != nullptr; }
 
+    // Enabled renderers on active objects.
     static const std::vector<MeshRenderer*>& All();
 
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
-    size_t index_;  // in All()
+    size_t index_ = 0;  // in All()
 };
 
 }  // namespace Engine::Render

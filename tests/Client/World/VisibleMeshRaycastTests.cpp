@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "../../Engine/Render/SceneFixture.h"
 #include "Client/World/VisibleMeshRaycast.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(VisibleMeshRaycast, TrianglesAreHitOnBothFacesAndTheNearestWins) {
 
 TEST(VisibleMeshRaycast, DistancesAreInTheWorldAfterTheMatrix) {
     const auto mesh = Triangles(false);
-    const glm::mat4 placed = Trs({10, 0, 0}, EulerRotation({0, 0, 0}), glm::vec3(4));
+    const glm::mat4 placed = Trs({10, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(4));
     float distance = 0;
     ASSERT_TRUE(VisibleMeshRaycast::Hit(mesh, placed, Ray({11, 1, -5}, {0, 0, 1}), distance));
     EXPECT_NEAR(distance, 5.0f, 1e-5f);
@@ -56,7 +57,9 @@ TEST(VisibleMeshRaycast, DistancesAreInTheWorldAfterTheMatrix) {
     EXPECT_EQ(distance, Largest);
 }
 
-TEST(VisibleMeshRaycast, UnreadableMeshesAndRenderersWithoutMeshAnswerWithTheirBox) {
+using VisibleMeshRaycastScene = Testing::SceneFixture;
+
+TEST_F(VisibleMeshRaycastScene, UnreadableMeshesAndRenderersWithoutMeshAnswerWithTheirBox) {
     auto mesh = Triangles(false);
     mesh->UploadMeshData(true);
     float distance = 0;
@@ -64,8 +67,7 @@ TEST(VisibleMeshRaycast, UnreadableMeshesAndRenderersWithoutMeshAnswerWithTheirB
     ASSERT_TRUE(VisibleMeshRaycast::Hit(mesh, glm::mat4(1.0f), Ray({0.9f, 0.9f, -3}, {0, 0, 1}), distance));
     EXPECT_NEAR(distance, 3.0f, 1e-5f);
 
-    MeshRenderer empty;
-    empty.localToWorld = Trs({0, 0, 5}, glm::quat(1, 0, 0, 0), glm::vec3(1));
+    const MeshRenderer& empty = Add<MeshRenderer>("Empty", {0, 0, 5});
     EXPECT_TRUE(VisibleMeshRaycast::Hit(&empty, Ray({0, 0, 0}, {0, 0, 1}), distance));
     EXPECT_NEAR(distance, 5.0f, 1e-5f);
     EXPECT_FALSE(VisibleMeshRaycast::Hit(static_cast<const MeshRenderer*>(nullptr), Ray(), distance));

@@ -2,19 +2,16 @@
 
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/RenderTexture.h"
+#include "SceneFixture.h"
 
 namespace {
 
 using namespace Engine::Render;
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public Testing::SceneFixture {
 protected:
-    CameraTest() {
-        camera.target = RenderTexture::Create(200, 100);
-        camera.position = {0, 10, -10};
-        camera.rotation = EulerRotation({45, 0, 0});
-    }
-    Camera camera;
+    CameraTest() : camera(Add<Camera>("Camera", {0, 10, -10}, {45, 0, 0})) { camera.target = RenderTexture::Create(200, 100); }
+    Camera& camera;
 };
 
 TEST_F(CameraTest, ScreenAndWorldAgreeBothWays) {
@@ -34,14 +31,17 @@ TEST_F(CameraTest, ScreenAndWorldAgreeBothWays) {
 }
 
 TEST_F(CameraTest, RightOfTheCameraIsRightOnScreenAndTheCentreLooksForward) {
-    const glm::vec3 ahead = camera.position + camera.Forward() * 5.0f;
+    // Pitched 45 degrees down: forward tilts from +z towards -y.
+    EXPECT_NEAR(camera.Forward().y, -0.7071068f, 1e-6f);
+    EXPECT_NEAR(camera.Forward().z, 0.7071068f, 1e-6f);
+    const glm::vec3 ahead = camera.Position() + camera.Forward() * 5.0f;
     const glm::vec3 centre = camera.WorldToViewportPoint(ahead);
     EXPECT_NEAR(centre.x, 0.5f, 1e-5f);
     EXPECT_NEAR(centre.y, 0.5f, 1e-5f);
     EXPECT_NEAR(centre.z, 5.0f, 1e-4f);
     EXPECT_GT(camera.WorldToViewportPoint(ahead + camera.Right()).x, 0.5f);
     EXPECT_GT(camera.WorldToViewportPoint(ahead + camera.Up()).y, 0.5f);
-    EXPECT_LT(camera.WorldToViewportPoint(camera.position - camera.Forward()).z, 0.0f);
+    EXPECT_LT(camera.WorldToViewportPoint(camera.Position() - camera.Forward()).z, 0.0f);
 }
 
 TEST_F(CameraTest, OrthographicRaysRunAlongTheViewAndSpanTheSize) {
@@ -52,15 +52,15 @@ TEST_F(CameraTest, OrthographicRaysRunAlongTheViewAndSpanTheSize) {
     EXPECT_NEAR(glm::dot(top.direction, camera.Forward()), 1.0f, 1e-5f);
     EXPECT_NEAR(glm::distance(top.origin, bottom.origin), 8.0f, 1e-4f);  // twice the size
     const Ray right = camera.ScreenPointToRay({200, 50});
-    EXPECT_NEAR(glm::dot(right.origin - camera.position, camera.Right()), 8.0f, 1e-4f);  // size x aspect 2
+    EXPECT_NEAR(glm::dot(right.origin - camera.Position(), camera.Right()), 8.0f, 1e-4f);  // size x aspect 2
 }
 
 TEST_F(CameraTest, FrustumPlanesKeepWhatTheCameraSees) {
     const FrustumPlanes planes = camera.CalculateFrustumPlanes();
-    const glm::vec3 ahead = camera.position + camera.Forward() * 20.0f;
+    const glm::vec3 ahead = camera.Position() + camera.Forward() * 20.0f;
     EXPECT_TRUE(TestPlanesAabb(planes, {ahead, glm::vec3(0.5f)}));
-    EXPECT_FALSE(TestPlanesAabb(planes, {camera.position - camera.Forward() * 5.0f, glm::vec3(0.5f)}));
-    EXPECT_FALSE(TestPlanesAabb(planes, {camera.position + camera.Forward() * 2000.0f, glm::vec3(0.5f)}));
+    EXPECT_FALSE(TestPlanesAabb(planes, {camera.Position() - camera.Forward() * 5.0f, glm::vec3(0.5f)}));
+    EXPECT_FALSE(TestPlanesAabb(planes, {camera.Position() + camera.Forward() * 2000.0f, glm::vec3(0.5f)}));
     EXPECT_FALSE(TestPlanesAabb(planes, {ahead + camera.Right() * 100.0f, glm::vec3(0.5f)}));
 }
 
@@ -73,8 +73,9 @@ TEST_F(CameraTest, PixelRectFollowsTheViewportAndMainNeedsTheMark) {
     EXPECT_EQ(Camera::Main(), nullptr);
     camera.isMain = true;
     EXPECT_EQ(Camera::Main(), &camera);
-    camera.enabled = false;
+    camera.SetEnabled(false);
     EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_TRUE(Camera::All().empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/DrawList.h"
 #include "Engine/Render/RenderTexture.h"
+#include "SceneFixture.h"
 #include "TestShaders.h"
 
 namespace {
@@ -19,13 +20,11 @@ std::shared_ptr<Mesh> UnitCube() {
     return mesh;
 }
 
-class DrawListTest : public ::testing::Test {
+class DrawListTest : public Testing::SceneFixture {
 protected:
-    DrawListTest() {
+    DrawListTest() : camera(Add<Camera>("Camera", {0, 0, -10})), sun(Add<DirectionalLight>("Sun", {}, {90, 0, 0})) {
         camera.target = RenderTexture::Create(64, 64);
-        camera.position = {0, 0, -10};
-        sun.rotation = EulerRotation({90, 0, 0});  // straight down
-        sun.shadows = false;
+        sun.shadows = false;  // straight down, without shadows unless a test turns them on
     }
     ~DrawListTest() override { DrawQueue::Frame().Clear(); }
 
@@ -35,12 +34,11 @@ protected:
         return list;
     }
 
-    std::unique_ptr<MeshRenderer> Renderer(const glm::vec3& at, std::shared_ptr<Material> material) {
-        auto renderer = std::make_unique<MeshRenderer>();
-        renderer->mesh = mesh;
-        renderer->materials = {std::move(material)};
-        renderer->localToWorld = Trs(at, glm::quat(1, 0, 0, 0), glm::vec3(1));
-        return renderer;
+    MeshRenderer* Renderer(const glm::vec3& at, std::shared_ptr<Material> material) {
+        auto& renderer = Add<MeshRenderer>("Renderer", at);
+        renderer.mesh = mesh;
+        renderer.materials = {std::move(material)};
+        return &renderer;
     }
 
     static int Count(const std::vector<DrawItem>& items, std::string_view lightMode) {
@@ -49,8 +47,8 @@ protected:
         return n;
     }
 
-    Camera camera;
-    DirectionalLight sun;
+    Camera& camera;
+    DirectionalLight& sun;
     PipelineSettings settings;
     std::shared_ptr<Mesh> mesh = UnitCube();
     std::shared_ptr<Shader> shader = Testing::ThreePassShader();
@@ -59,25 +57,27 @@ protected:
 
 TEST_F(DrawListTest, RenderersAreCulledByViewLayerAndSwitches) {
     auto seen = Renderer({0, 0, 0}, material);
-    auto behind = Renderer({0, 0, -20}, material);
+    Renderer({0, 0, -20}, material);
     auto otherLayer = Renderer({1, 0, 0}, material);
     otherLayer->layer = 5;
     camera.cullingMask = ~(1u << 5);
     auto off = Renderer({-1, 0, 0}, material);
     off->forceRenderingOff = true;
-    auto noMaterial = Renderer({0, 1, 0}, nullptr);
+    auto disabled = Renderer({-1, 1, 0}, material);
+    disabled->SetEnabled(false);
+    Renderer({0, 1, 0}, nullptr);
     const DrawList list = Build();
     ASSERT_EQ(list.opaque.size(), 2u);  // forward and outline of the one seen renderer
-    EXPECT_EQ(list.opaque[0].matrices, &seen->localToWorld);
+    EXPECT_EQ(list.opaque[0].matrices, &seen->LocalToWorld());
     EXPECT_TRUE(list.casters.empty());  // the sun casts no shadows here
 }
 
 TEST_F(DrawListTest, PassesSwitchPerMaterialAndShadowsOnlySkipsTheView) {
     sun.shadows = true;
-    auto outlined = Renderer({0, 0, 0}, material);
+    Renderer({0, 0, 0}, material);
     auto plain = material->Copy("Plain");
     plain->SetShaderPassEnabled("Outline", false);
-    auto unoutlined = Renderer({1, 0, 0}, plain);
+    Renderer({1, 0, 0}, plain);
     auto shadowOnly = Renderer({-1, 0, 0}, material);
     shadowOnly->shadowCasting = ShadowCasting::ShadowsOnly;
     auto noShadow = Renderer({0, 1, 0}, material);
@@ -93,16 +93,16 @@ TEST_F(DrawListTest, PassesSwitchPerMaterialAndShadowsOnlySkipsTheView) {
 
 TEST_F(DrawListTest, CastersOutsideTheViewStillShadowIt) {
     sun.shadows = true;
-    camera.position = {0, 10, 0};
-    camera.rotation = EulerRotation({90, 0, 0});  // looking down, like the sun
+    camera.GetTransform().SetPosition({0, 10, 0});
+    camera.GetTransform().SetEulerAngles({90, 0, 0});  // looking down, like the sun
     camera.orthographic = true;
     camera.orthographicSize = 2;
     auto high = Renderer({0, 30, 0}, material);  // behind the camera, above what it sees
-    auto aside = Renderer({50, 0, 0}, material);
+    Renderer({50, 0, 0}, material);
     const DrawList list = Build();
     EXPECT_TRUE(list.opaque.empty());
     ASSERT_EQ(list.casters.size(), 1u);
-    EXPECT_EQ(list.casters[0].matrices, &high->localToWorld);
+    EXPECT_EQ(list.casters[0].matrices, &high->LocalToWorld());
     // The shadow volume reaches up to the high caster: its depth maps inside 0..1.
     const glm::vec4 p = list.shadow.worldToShadow * glm::vec4(0, 30, 0, 1);
     EXPECT_GT(p.z / p.w, 0.0f);
@@ -113,7 +113,7 @@ TEST_F(DrawListTest, CastersOutsideTheViewStillShadowIt) {
 }
 
 TEST_F(DrawListTest, QueuedDrawsKeepTheirCameraAndCopyTheirValues) {
-    Camera other;
+    Camera& other = Add<Camera>("Other");
     MaterialPropertyBlock block;
     block.SetFloat("_FvFocused", 1.0f);
     RenderParams params;
@@ -152,11 +152,11 @@ TEST_F(DrawListTest, InstancedDrawsNeedInstancingAndAtMost1023Matrices) {
 TEST_F(DrawListTest, TransparentDrawsComeBackToFront) {
     const auto glass = Material::Create(Testing::ThreePassShader("Test/Glass", Shader::TransparentQueue), "Glass");
     glass->SetShaderPassEnabled("Outline", false);
-    auto near = Renderer({0, 0, -5}, glass);
+    Renderer({0, 0, -5}, glass);
     auto far = Renderer({0, 0, 5}, glass);
     const DrawList list = Build();
     ASSERT_EQ(list.transparent.size(), 2u);
-    EXPECT_EQ(list.transparent[0].matrices, &far->localToWorld);
+    EXPECT_EQ(list.transparent[0].matrices, &far->LocalToWorld());
     EXPECT_TRUE(list.opaque.empty());
 }
 

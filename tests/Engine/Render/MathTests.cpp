@@ -14,16 +14,6 @@ void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolera
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-TEST(Euler, TurnsZThenXThenYInTheLeftHandedWorld) {
-    // A positive yaw carries +z towards +x; a positive pitch tilts +z downwards.
-    ExpectNear(EulerRotation({0, 90, 0}) * glm::vec3(0, 0, 1), {1, 0, 0});
-    ExpectNear(EulerRotation({90, 0, 0}) * glm::vec3(0, 0, 1), {0, -1, 0});
-    // The sun of the default lighting shines along (-0.32, -0.77, 0.56).
-    ExpectNear(EulerRotation({50, -30, 0}) * glm::vec3(0, 0, 1), {-0.3213938f, -0.7660444f, 0.5566704f});
-    // Roll is applied first: it spins the right vector before the pitch tilts it.
-    ExpectNear(EulerRotation({90, 0, 90}) * glm::vec3(1, 0, 0), {0, 0, 1});
-}
-
 TEST(Bounds, RayEntersAtTheNearSlabAndStartsInsideAtZero) {
     const Bounds box = Bounds::FromMinMax({-1, -1, -1}, {1, 1, 1});
     struct Case {
@@ -50,7 +40,7 @@ TEST(Bounds, RayEntersAtTheNearSlabAndStartsInsideAtZero) {
 
 TEST(Bounds, TransformedBoxHoldsTheTurnedCorners) {
     const Bounds box = Bounds::FromMinMax({0, 0, 0}, {2, 1, 1});
-    const Bounds turned = box.Transformed(Trs({10, 0, 0}, EulerRotation({0, 90, 0}), glm::vec3(2)));
+    const Bounds turned = box.Transformed(Trs({10, 0, 0}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)), glm::vec3(2)));
     // x extent 1 turns into z, scaled by 2; the centre (1, 0.5, 0.5) turns to (1, 1, -2) after scaling.
     ExpectNear(turned.extents, {1, 1, 2});
     ExpectNear(turned.center, {11, 1, -2});
