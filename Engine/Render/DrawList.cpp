@@ -115,7 +115,7 @@ public:
         if (shadows_) box_ = SliceBox(camera, *sun, settings);
     }
 
-    void Add(const Mesh* mesh, int subMesh, const Material* material, const PropertySheet* properties,
+    void Add(Mesh* mesh, int subMesh, const Material* material, const PropertySheet* properties,
              const glm::mat4* matrices, int count, bool instanced, const Bounds& bounds, ShadowCasting casting,
              bool receiveShadows) {
         const Shader* shader = material ? material->GetShader().get() : nullptr;

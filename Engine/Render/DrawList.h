@@ -14,7 +14,7 @@
 namespace Engine::Render {
 
 struct DrawItem {
-    const Mesh* mesh = nullptr;
+    Mesh* mesh = nullptr;  // not const: the back end uploads it at its first draw
     int subMesh = 0;
     const Material* material = nullptr;
     const Shader* shader = nullptr;

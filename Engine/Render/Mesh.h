@@ -14,7 +14,7 @@
 namespace Engine::Render {
 
 namespace Gl {
-class Device;
+class Uploads;
 }
 
 enum class IndexFormat { UInt16, UInt32 };
@@ -79,7 +79,7 @@ public:
     GpuSlot gpu;
 
 private:
-    friend class Gl::Device;
+    friend class Gl::Uploads;
     struct UvChannel {
         int dimension = 0;
         std::vector<float> values;

@@ -14,7 +14,7 @@
 namespace Engine::Render {
 
 namespace Gl {
-class Device;
+class Uploads;
 }
 
 enum class TextureFormat { R8, RG8, R16, RGBA8 };
@@ -69,7 +69,7 @@ public:
     GpuSlot gpu;
 
 private:
-    friend class Gl::Device;
+    friend class Gl::Uploads;
     struct Region {
         int x = 0, y = 0, width = 0, height = 0;
         bool Empty() const { return width == 0 || height == 0; }
