@@ -1,5 +1,7 @@
 #include "Client/Rendering/ModelColorCube.h"
 
+#include "Client/Rendering/PaletteTexture.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,5 +33,7 @@ std::vector<Engine::Render::Color32> Pixels() {
                 pixels[static_cast<size_t>(g * Width + r + 32 * b)] = {Expand(r), Expand(g), Expand(b), 255};
     return pixels;
 }
+
+std::shared_ptr<Engine::Render::Texture> CreateTexture() { return PaletteTexture("Model colour cube", Width, Height, Pixels()); }
 
 }  // namespace Fernvale::Client::Rendering::ModelColorCube

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "Engine/Render/Math.h"
+#include "Engine/Render/Texture.h"
 
 namespace Fernvale::Client::Rendering::ModelColorCube {
 
@@ -21,6 +24,9 @@ uint8_t Expand(int level);
 glm::vec2 UvSrgb(const Engine::Render::Color& srgb);
 // The same for a linear colour.
 glm::vec2 Uv(const Engine::Render::Color& linear);
+// A new sRGB texture of the texels, sampled by point without mipmaps, uploaded and released
+// from main memory; materials of the nature meshes carry it.
+std::shared_ptr<Engine::Render::Texture> CreateTexture();
 // The 32,768 texels, index = row x 1024 + column.
 std::vector<Engine::Render::Color32> Pixels();
 

@@ -1,5 +1,7 @@
 #include "Client/Rendering/PlaceholderPalette.h"
 
+#include "Client/Rendering/PaletteTexture.h"
+
 namespace Fernvale::Client::Rendering::PlaceholderPalette {
 
 std::vector<Engine::Render::Color32> Pixels() {
@@ -11,5 +13,7 @@ std::vector<Engine::Render::Color32> Pixels() {
 glm::vec2 Uv(int swatch) {
     return {(static_cast<float>(swatch % Size) + 0.5f) * 0.0625f, (static_cast<float>(swatch / Size) + 0.5f) * 0.0625f};
 }
+
+std::shared_ptr<Engine::Render::Texture> CreateTexture() { return PaletteTexture("Placeholder palette", Size, Size, Pixels()); }
 
 }  // namespace Fernvale::Client::Rendering::PlaceholderPalette

@@ -4,7 +4,10 @@
 #include <array>
 #include <vector>
 
+#include <memory>
+
 #include "Engine/Render/Math.h"
+#include "Engine/Render/Texture.h"
 
 namespace Fernvale::Client::Rendering::PlaceholderPalette {
 
@@ -38,6 +41,9 @@ inline constexpr std::array<Engine::Render::Color32, 20> Named = {{
     {110, 78, 52, 255},   {255, 206, 64, 255},  {70, 82, 104, 255},   {136, 132, 126, 255}, {214, 186, 92, 255},
 }};
 
+// A new sRGB texture of the texels, sampled by point without mipmaps, uploaded and released
+// from main memory; materials of the placeholder and procedural models carry it.
+std::shared_ptr<Engine::Render::Texture> CreateTexture();
 // The 256 texels, index = row x 16 + column: swatch i at index i, magenta everywhere else.
 std::vector<Engine::Render::Color32> Pixels();
 // The texture coordinate of the centre of the swatch's cell.

@@ -16,13 +16,15 @@ vec3 ToonViewDirection(vec3 worldPosition) {
     return fv_CameraPosition.w > 0.5 ? -fv_CameraForward.xyz : normalize(fv_CameraPosition.xyz - worldPosition);
 }
 
-// `shadow` is 1 where the sun reaches, 0 in full cast shadow.
+// `shadow` is 1 where the sun reaches, 0 in full cast shadow; 0 facing away from the sun, 1 facing it.
 vec3 ToonLight(vec3 albedo, vec3 n, vec3 worldPosition, float shadow) {
     vec3 toSun = -fv_LightDirection.xyz;
     float facing = dot(n, toSun);
+    // The sun's share after its shadow strength; a shadowed point counts as lit no more than
+    // that, and never less than the shadow level, so shadows below the first step fall into the
+    // first shade.
     float lit = mix(1.0, shadow, fv_ShadowParams.x);
-    // 0 facing away from the sun, 1 facing it; a point in cast shadow counts as no more than the shadow level.
-    float l = min(facing * 0.5 + 0.5, mix(_ToonLight.z, 1.0, lit));
+    float l = min(facing * 0.5 + 0.5, max(lit, _ToonLight.z));
     float first = ToonEdge(_ToonSteps.x, _ToonSteps.y, l);
     float second = ToonEdge(_ToonSteps.z, _ToonSteps.w, l);
     vec3 band = mix(_ToonShade2.rgb, mix(_ToonShade1.rgb, vec3(1.0), first), second);
