@@ -33,7 +33,8 @@ function(fv_library target alias)
   add_library(${alias} ALIAS ${target})
 endfunction()
 
-# fv_test(<name> SOURCES ... DEPS ... [LABELS unit|integration|gpu ...])
+# fv_test(<name> SOURCES ... DEPS ... [LABELS unit|integration|gpu] [ENVIRONMENT VAR=value ...])
+# One label per suite.
 # A GoogleTest suite; cases are discovered when the tests run, not at build time.
 function(fv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
@@ -42,10 +43,15 @@ function(fv_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # The environment goes through `cmake -E env` as the test's launcher: a list in the discovered
+  # tests' PROPERTIES would lose its separators.
+  if(ARG_ENVIRONMENT)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ARG_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
 
 # fv_bench(<name> SOURCES ... DEPS ...)
