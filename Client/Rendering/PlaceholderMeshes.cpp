@@ -27,14 +27,15 @@ std::shared_ptr<Engine::Render::Mesh> Rock() {
     return mesh.ToMesh("Rock");
 }
 
-std::shared_ptr<Engine::Render::Mesh> Road(int32_t width, int32_t height) {
+std::shared_ptr<Engine::Render::Mesh> Road(Sdk::TileSize size) {
     LowPolyMesh mesh;
-    const float w = static_cast<float>(width) / 2.0f, h = static_cast<float>(height) / 2.0f;
+    const float w = static_cast<float>(size.W) / 2.0f, h = static_cast<float>(size.H) / 2.0f;
     mesh.Box({-w, 0.0f, -h}, {w, 0.07f, h}, Palette::Stone);
     return mesh.ToMesh("Road");
 }
 
-std::shared_ptr<Engine::Render::Mesh> Building(std::string_view definitionId, int32_t width, int32_t height) {
+std::shared_ptr<Engine::Render::Mesh> Building(std::string_view definitionId, Sdk::TileSize size) {
+    const int32_t width = size.W, height = size.H;
     const uint32_t h = Fnv(definitionId);
     const int wall = Walls[h % 4], roof = Roofs[(h >> 8) % 4];
     const float w = static_cast<float>(width), d = static_cast<float>(height);

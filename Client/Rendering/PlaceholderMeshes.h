@@ -8,6 +8,7 @@
 
 #include "Client/Rendering/PlaceholderPalette.h"
 #include "Engine/Render/Mesh.h"
+#include "Sdk/BuildingShape.h"
 
 namespace Fernvale::Client::Rendering::PlaceholderMeshes {
 
@@ -20,11 +21,11 @@ inline constexpr std::array<int, 4> Roofs = {PlaceholderPalette::RoofRed, Placeh
 std::shared_ptr<Engine::Render::Mesh> Tree();
 // "Rock": a low prism under a flat cone.
 std::shared_ptr<Engine::Render::Mesh> Rock();
-// "Road": a stone slab over a width x height footprint.
-std::shared_ptr<Engine::Render::Mesh> Road(int32_t width, int32_t height);
+// "Road": a stone slab over the footprint.
+std::shared_ptr<Engine::Render::Mesh> Road(Sdk::TileSize size);
 // "Placeholder " + id: a house block whose wall and roof colours and extra wall height follow
 // from the id's hash; roofed by aspect, with a chimney from four tiles up.
-std::shared_ptr<Engine::Render::Mesh> Building(std::string_view definitionId, int32_t width, int32_t height);
+std::shared_ptr<Engine::Render::Mesh> Building(std::string_view definitionId, Sdk::TileSize size);
 // FNV-1a over the text's UTF-16 code units.
 uint32_t Fnv(std::string_view text);
 

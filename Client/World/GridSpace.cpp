@@ -24,6 +24,11 @@ glm::vec3 TileCenter(int32_t x, int32_t y) {
     return {(static_cast<float>(x) + 0.5f) * CellSize, 0.0f, (static_cast<float>(y) + 0.5f) * CellSize};
 }
 
+glm::vec3 FootprintCenter(int32_t x, int32_t y, Sdk::TileSize footprint) {
+    return {(static_cast<float>(x) + static_cast<float>(footprint.W) * 0.5f) * 0.5f, 0.0f,
+            (static_cast<float>(y) + static_cast<float>(footprint.H) * 0.5f) * 0.5f};
+}
+
 float ToWorld(float tiles) { return tiles * CellSize; }
 
 glm::quat Rotation(int32_t rotation) { return Engine::Transform::Euler({0.0f, -90.0f * static_cast<float>(rotation), 0.0f}); }

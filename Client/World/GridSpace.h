@@ -6,6 +6,7 @@
 
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Math.h"
+#include "Sdk/BuildingShape.h"
 
 namespace Fernvale::Client::World::GridSpace {
 
@@ -14,6 +15,8 @@ inline constexpr float CellSize = 0.5f;
 inline const Engine::Render::Plane GroundPlane{{0.0f, 1.0f, 0.0f}, 0.0f};
 
 glm::vec3 TileCenter(int32_t x, int32_t y);
+// The world centre of a footprint whose lowest tile is (x, y); callers pass the rotated footprint.
+glm::vec3 FootprintCenter(int32_t x, int32_t y, Sdk::TileSize footprint);
 float ToWorld(float tiles);
 // A placement's turn: -90 degrees per step about the vertical axis.
 glm::quat Rotation(int32_t rotation);

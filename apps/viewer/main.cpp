@@ -95,15 +95,15 @@ void BuildScene(Scene& scene, const Options& options) {
         renderer.materials = {material};
     };
     // A ground slab of 16 x 16 tiles at half a unit each, houses, roads, trees and rocks on it.
-    place("Ground", Rendering::PlaceholderMeshes::Road(16, 16), {0, -0.035f, 0});
+    place("Ground", Rendering::PlaceholderMeshes::Road({16, 16}), {0, -0.035f, 0});
     const struct {
         const char* id;
         int w, h;
         glm::vec3 at;
     } houses[] = {{"house_01", 1, 1, {-1.5f, 0, -1.0f}}, {"bakery", 2, 1, {0.5f, 0, -1.5f}}, {"farm", 2, 2, {1.5f, 0, 1.0f}},
                   {"barn", 1, 2, {-1.0f, 0, 1.5f}},      {"well", 1, 1, {0.0f, 0, 0.5f}},      {"mill", 3, 2, {-2.5f, 0, 2.5f}}};
-    for (const auto& house : houses) place(house.id, Rendering::PlaceholderMeshes::Building(house.id, house.w, house.h), house.at);
-    for (int i = 0; i < 5; ++i) place("Road", Rendering::PlaceholderMeshes::Road(1, 1), {-0.25f + 0.5f * static_cast<float>(i) - 1.0f, 0, -0.25f});
+    for (const auto& house : houses) place(house.id, Rendering::PlaceholderMeshes::Building(house.id, {house.w, house.h}), house.at);
+    for (int i = 0; i < 5; ++i) place("Road", Rendering::PlaceholderMeshes::Road({1, 1}), {-0.25f + 0.5f * static_cast<float>(i) - 1.0f, 0, -0.25f});
     const auto tree = Rendering::PlaceholderMeshes::Tree();
     const auto rock = Rendering::PlaceholderMeshes::Rock();
     for (int i = 0; i < 12; ++i) {

@@ -146,7 +146,7 @@ TEST(PlaceholderMeshes, BuildingColoursAndRoofsFollowTheIdAndFootprint) {
     EXPECT_EQ(PlaceholderMeshes::Fnv("\U0001F332tree"), 4037819015u);  // a surrogate pair
 
     // "abc" as 1 x 1: Wood walls 0.93 high, a RoofBlue pyramid 0.5 high, no chimney.
-    const auto abc = PlaceholderMeshes::Building("abc", 1, 1);
+    const auto abc = PlaceholderMeshes::Building("abc", {1, 1});
     EXPECT_EQ(abc->Name(), "Placeholder abc");
     EXPECT_EQ(abc->TriangleCount(), 10 + 4);
     const auto bounds = abc->GetBounds();
@@ -162,15 +162,15 @@ TEST(PlaceholderMeshes, BuildingColoursAndRoofsFollowTheIdAndFootprint) {
     };
     const Case cases[] = {{2, 1, 16}, {1, 2, 16}, {2, 2, 24}, {1, 3, 16}, {3, 2, 26}};
     for (const auto& c : cases)
-        EXPECT_EQ(PlaceholderMeshes::Building("x", c.w, c.h)->TriangleCount(), c.triangles) << c.w << "x" << c.h;
-    const auto empty = PlaceholderMeshes::Building("", 1, 1);
+        EXPECT_EQ(PlaceholderMeshes::Building("x", {c.w, c.h})->TriangleCount(), c.triangles) << c.w << "x" << c.h;
+    const auto empty = PlaceholderMeshes::Building("", {1, 1});
     EXPECT_EQ(empty->Name(), "Placeholder ");
     EXPECT_NEAR(empty->GetBounds().Max().y, 0.63f + 0.5f, 1e-5f);  // WallWhite, no extra height
 
     EXPECT_EQ(PlaceholderMeshes::Tree()->Name(), "Tree");
     EXPECT_EQ(PlaceholderMeshes::Tree()->TriangleCount(), 5 * 2 + 3 + 6 + 6);
     EXPECT_EQ(PlaceholderMeshes::Rock()->TriangleCount(), 5 * 2 + 3 + 5);
-    EXPECT_NEAR(PlaceholderMeshes::Road(2, 1)->GetBounds().Max().x, 1.0f, 1e-6f);
+    EXPECT_NEAR(PlaceholderMeshes::Road({2, 1})->GetBounds().Max().x, 1.0f, 1e-6f);
 }
 
 }  // namespace

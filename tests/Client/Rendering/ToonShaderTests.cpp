@@ -74,7 +74,7 @@ protected:
 
 TEST_F(ToonShaderTest, ASurfaceLitAtAKnownAngleLandsInItsBand) {
     ASSERT_NE(toon, nullptr);
-    Place(PlaceholderMeshes::Road(4, 4), {0, 0, 0});
+    Place(PlaceholderMeshes::Road({4, 4}), {0, 0, 0});
     const Color32 stone = PlaceholderPalette::Named[PlaceholderPalette::Stone];
     struct Case {
         float pitch;  // the top face's facing is sin(pitch): l = 0.5 + 0.5 sin(pitch)
@@ -101,7 +101,7 @@ TEST_F(ToonShaderTest, TheOutlineRingShowsWithScaleOneAndNotWithZero) {
     camera->GetTransform().SetPosition({-4.545f, 7.66f, -4.545f});  // 10 units back from the origin
     camera->GetTransform().SetEulerAngles({50, 45, 0});
     Globals::SetFloat("_ToonOutlineWidth", 3.0f * 1080.0f / Size);  // about 3 pixels here
-    auto& house = Place(PlaceholderMeshes::Building("abc", 1, 1), {0, 0, 0});
+    auto& house = Place(PlaceholderMeshes::Building("abc", {1, 1}), {0, 0, 0});
     // Outline pixels (pure red, nothing else is) in each quarter around the house's centre.
     const glm::vec3 centre = camera->WorldToScreenPoint({0, 0.7f, 0});
     auto ring = [&](const RgbaImage& image) {
@@ -124,10 +124,10 @@ TEST_F(ToonShaderTest, TheOutlineRingShowsWithScaleOneAndNotWithZero) {
 }
 
 TEST_F(ToonShaderTest, ALensColourWithAlphaOneReplacesTheAlbedo) {
-    auto& left = Place(PlaceholderMeshes::Road(1, 2), {-0.5f, 0, 0});
+    auto& left = Place(PlaceholderMeshes::Road({1, 2}), {-0.5f, 0, 0});
     auto tinted = material->Copy("Tinted");
     tinted->SetColor("_BaseColor", {0.2f, 0.4f, 1, 1});
-    auto& right = Place(PlaceholderMeshes::Road(1, 2), {0.5f, 0, 0}, tinted);
+    auto& right = Place(PlaceholderMeshes::Road({1, 2}), {0.5f, 0, 0}, tinted);
     const Color lens = CityLensRendering::Neutral;
     for (MeshRenderer* r : {&left, &right}) r->properties.SetColor("_FvLensColor", lens);
 
@@ -146,8 +146,8 @@ TEST_F(ToonShaderTest, ALensColourWithAlphaOneReplacesTheAlbedo) {
 }
 
 TEST_F(ToonShaderTest, FocusDimDarkensTheUnfocusedAndSparesTheFocused) {
-    auto& focused = Place(PlaceholderMeshes::Road(1, 2), {-0.5f, 0, 0});
-    Place(PlaceholderMeshes::Road(1, 2), {0.5f, 0, 0});
+    auto& focused = Place(PlaceholderMeshes::Road({1, 2}), {-0.5f, 0, 0});
+    Place(PlaceholderMeshes::Road({1, 2}), {0.5f, 0, 0});
     focused.properties.SetFloat("_FvFocused", 1.0f);
     const Color32 stone = PlaceholderPalette::Named[PlaceholderPalette::Stone];
     FocusDim::Set(1.0f);
@@ -170,8 +170,8 @@ TEST_F(ToonShaderTest, AShadowFallsOnTheGroundAwayFromTheSun) {
     sun.shadowStrength = 0.6f;
     sun.GetTransform().SetEulerAngles({50, -30, 0});  // shining along (-0.32, -0.77, 0.56)
     camera->orthographicSize = 1.5f;
-    Place(PlaceholderMeshes::Road(6, 6), {0, 0, 0});
-    Place(PlaceholderMeshes::Building("abc", 1, 1), {0, 0.07f, 0});
+    Place(PlaceholderMeshes::Road({6, 6}), {0, 0, 0});
+    Place(PlaceholderMeshes::Building("abc", {1, 1}), {0, 0.07f, 0});
     const RgbaImage image = Render();
     const Color32 stone = PlaceholderPalette::Named[PlaceholderPalette::Stone];
     // Ground that sees the sun only through the house, and ground on the sunny side of it.

@@ -31,6 +31,8 @@ TEST_F(GridSpaceTest, TilesMapToHalfUnitsWithTheGridYOnWorldZ) {
     EXPECT_EQ(GridSpace::TileCenter(0, 0), glm::vec3(0.25f, 0, 0.25f));
     EXPECT_EQ(GridSpace::TileCenter(-2, 3), glm::vec3(-0.75f, 0, 1.75f));
     EXPECT_EQ(GridSpace::ToWorld(3), 1.5f);
+    EXPECT_EQ(GridSpace::FootprintCenter(4, 6, {3, 2}), glm::vec3(2.75f, 0, 3.5f));
+    EXPECT_EQ(GridSpace::FootprintCenter(-1, 0, {1, 1}), glm::vec3(-0.25f, 0, 0.25f));
     const glm::vec3 front = GridSpace::Rotation(1) * glm::vec3(0, 0, 1);
     EXPECT_NEAR(front.x, -1.0f, 1e-6f);  // a quarter turn carries +z towards -x
     EXPECT_NEAR(front.z, 0.0f, 1e-6f);
