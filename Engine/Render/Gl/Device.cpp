@@ -15,6 +15,7 @@
 #include "Engine/Core/Exceptions.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/Render/Gl/HalfFloat.h"
 #include "Engine/Render/Globals.h"
 #include "Engine/Render/Light.h"
 #include "Engine/Render/Material.h"
@@ -35,19 +36,6 @@ constexpr GLuint GlobalsBinding = 0;
 // Every pass of every variant is keyed by these three.
 uint64_t VariantKey(int pass, uint32_t keywords, bool instanced) {
     return (static_cast<uint64_t>(pass) << 33) | (static_cast<uint64_t>(instanced) << 32) | keywords;
-}
-
-uint16_t ToHalf(float value) {
-    // Values here are in 0..1, so no infinities or denormals need care beyond flushing tiny ones.
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const uint32_t sign = (bits >> 16) & 0x8000u;
-    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127 + 15;
-    if (exponent <= 0) return static_cast<uint16_t>(sign);
-    if (exponent >= 31) return static_cast<uint16_t>(sign | 0x7BFFu);
-    const uint32_t mantissa = (bits >> 13) & 0x3FFu;
-    const uint32_t rounded = (static_cast<uint32_t>(exponent) << 10 | mantissa) + ((bits >> 12) & 1u);
-    return static_cast<uint16_t>(sign | std::min(rounded, 0x7BFFu));
 }
 
 GLenum CompareOf(CompareFunction f) {

@@ -180,6 +180,19 @@ TEST_F(ToonShaderTest, AShadowFallsOnTheGroundAwayFromTheSun) {
     EXPECT_TRUE(Near(Ground(image, 1.2f, 1.2f), Shown(stone), 4));
 }
 
+TEST_F(ToonShaderTest, TheVertexColourVariantTintsByTheMeshColours) {
+    auto road = PlaceholderMeshes::Road({4, 4});
+    road->SetColors(std::vector<Color>(static_cast<size_t>(road->VertexCount()), Color{1, 0, 0, 1}));
+    auto& renderer = Place(road, {0, 0, 0});
+    const Color32 stone = PlaceholderPalette::Named[PlaceholderPalette::Stone];
+    EXPECT_TRUE(Near(At(Render(), 32, 32), Shown(stone), 3));  // the keyword is off
+    auto tinted = material->Copy("Citizens");
+    tinted->EnableKeyword("_VERTEXCOLOR");
+    tinted->SetFloat("_VertexColor", 1.0f);
+    renderer.materials = {tinted};
+    EXPECT_TRUE(Near(At(Render(), 32, 32), {stone.r, 0, 0}, 3));
+}
+
 TEST_F(ToonShaderTest, TheInstancedVariantDrawsLikeSingleDraws) {
     material->SetInstancingEnabled(true);
     const auto tree = PlaceholderMeshes::Tree();

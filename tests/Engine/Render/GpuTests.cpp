@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "Engine/Core/Log.h"
+
 #include "Engine/Render/Graphics.h"
 #include "Engine/Render/Light.h"
 #include "Engine/Render/MeshRenderer.h"
@@ -277,6 +279,16 @@ TEST_F(GpuTest, MultisamplingAndRenderScaleKeepThePicture) {
         partial += r > 20 && r < 235 && At(image, x, 40)[2] > 20;
     }
     EXPECT_GT(partial, 0);
+}
+
+TEST_F(GpuTest, AShaderThatFailsToCompileIsReportedOnceAndDrawsNothing) {
+    const auto broken = Parse("Test/Broken", "#pass Forward\n#vertex\nvoid main() { gl_Position = nothing; }\n#fragment\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    Renderer({0, 0, 0}, Material::Create(broken, "Broken"));
+    ScopedLogCapture log;
+    EXPECT_TRUE(Near(At(Render(), 32, 32), {0, 0, 0}));
+    Render();
+    EXPECT_EQ(log.Count(LogLevel::Error, "Shader 'Test/Broken', pass Forward, vertex stage"), 1u);
+    EXPECT_EQ(Renderer::Stats().drawCalls, 0);
 }
 
 TEST_F(GpuTest, CapturesWriteAsPng) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Core/Exceptions.h"
+#include "Engine/Render/Gl/HalfFloat.h"
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/Texture.h"
 
@@ -80,6 +81,21 @@ TEST(Texture, PixelDataMatchesTheFormatAndRegionsStayInside) {
     EXPECT_THROW(Texture::Create(0, 2, TextureFormat::R8), ArgumentOutOfRangeException);
     texture->Apply(true);
     EXPECT_THROW((void)texture->PixelData(), InvalidOperationException);
+}
+
+TEST(HalfFloat, SixteenBitTexelsKeepTheirValueWhereNormalisedTexelsAreMissing) {
+    struct Case {
+        float value;
+        uint16_t half;
+    };
+    const Case cases[] = {
+        {0.0f, 0x0000}, {1.0f, 0x3C00}, {0.5f, 0x3800}, {0.25f, 0x3400},
+        {1.0f / 3.0f, 0x3555},  // rounded to nearest
+        {1e-6f, 0x0000},        // below the normal halves
+        {1e9f, 0x7BFF},         // the largest half
+        {-2.0f, 0xC000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Gl::ToHalf(c.value), c.half) << c.value;
 }
 
 }  // namespace
