@@ -180,7 +180,6 @@ struct Device::State {
     const Material* material = nullptr;
     const PropertySheet* properties = nullptr;
     std::shared_ptr<const Shader> present;
-    Camera* camera = nullptr;
 };
 
 Resource::Resource() : epoch_(Device::Get().Epoch()) { Device::Get().live_.insert(this); }
@@ -269,74 +268,6 @@ void Device::Init() {
 
 // ---- uploads -------------------------------------------------------------------------------------
 
-namespace {
-
-MeshBuffers& Upload(Mesh& mesh, const std::vector<glm::vec3>& vertices, const std::vector<glm::vec3>& normals,
-                    const std::vector<Color>& colors, const std::array<std::pair<int, const std::vector<float>*>, 4>& uvs,
-                    const std::vector<std::vector<uint32_t>>& subMeshes, IndexFormat format) {
-    auto* buffers = dynamic_cast<MeshBuffers*>(mesh.gpu.resource.get());
-    if (buffers == nullptr || !buffers->Current()) {
-        mesh.gpu.resource = std::make_unique<MeshBuffers>();
-        buffers = static_cast<MeshBuffers*>(mesh.gpu.resource.get());
-        glGenVertexArrays(1, &buffers->vao);
-        glGenBuffers(1, &buffers->vbo);
-        glGenBuffers(1, &buffers->ibo);
-    }
-    const GLenum usage = mesh.Dynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-    const size_t count = vertices.size();
-    size_t bytes = count * sizeof(glm::vec3) * (normals.empty() ? 1 : 2) + colors.size() * sizeof(Color);
-    for (const auto& [dimension, values] : uvs) bytes += values->size() * sizeof(float);
-
-    glBindVertexArray(buffers->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers->vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, usage);
-    size_t offset = 0;
-    auto attribute = [&](GLuint location, GLint components, const void* data, size_t size) {
-        if (size == 0) {
-            glDisableVertexAttribArray(location);
-            return;
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
-        glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(offset));
-        glEnableVertexAttribArray(location);
-        offset += size;
-    };
-    attribute(0, 3, vertices.data(), count * sizeof(glm::vec3));
-    attribute(1, 3, normals.data(), normals.size() * sizeof(glm::vec3));
-    attribute(2, 4, colors.data(), colors.size() * sizeof(Color));
-    for (GLuint channel = 0; channel < 4; ++channel) {
-        const auto& [dimension, values] = uvs[channel];
-        attribute(3 + channel, dimension, values->data(), values->size() * sizeof(float));
-    }
-
-    const bool wide = format == IndexFormat::UInt32;
-    buffers->indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    size_t indexCount = 0;
-    for (const auto& indices : subMeshes) indexCount += indices.size();
-    std::vector<uint8_t> indexBytes(indexCount * (wide ? 4 : 2));
-    buffers->subMeshes.clear();
-    size_t at = 0;
-    for (const auto& indices : subMeshes) {
-        buffers->subMeshes.emplace_back(at, static_cast<GLsizei>(indices.size()));
-        for (uint32_t index : indices) {
-            if (wide) {
-                std::memcpy(&indexBytes[at], &index, 4);
-                at += 4;
-            } else {
-                const auto narrow = static_cast<uint16_t>(index);
-                std::memcpy(&indexBytes[at], &narrow, 2);
-                at += 2;
-            }
-        }
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers->ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes.size()), indexBytes.data(), usage);
-    buffers->instanceAttributes = false;
-    return *buffers;
-}
-
-}  // namespace
-
 // Friend of Mesh and Texture: the upload paths read their CPU data and drop it afterwards.
 class Uploads {
 public:
@@ -344,13 +275,18 @@ public:
         auto* buffers = dynamic_cast<MeshBuffers*>(mesh.gpu.resource.get());
         if (buffers != nullptr && buffers->Current() && mesh.gpu.version == mesh.Version()) return buffers;
         if (mesh.vertices_.empty() && mesh.vertexCount_ > 0) return nullptr;  // its CPU copy went with another context
-        std::array<std::pair<int, const std::vector<float>*>, 4> uvs;
-        for (size_t c = 0; c < 4; ++c) uvs[c] = {mesh.uvs_[c].dimension, &mesh.uvs_[c].values};
-        MeshBuffers& uploaded =
-            Upload(mesh, mesh.vertices_, mesh.normals_, mesh.colors_, uvs, mesh.subMeshes_, mesh.indexFormat_);
+        if (buffers == nullptr || !buffers->Current()) {
+            mesh.gpu.resource = std::make_unique<MeshBuffers>();
+            buffers = static_cast<MeshBuffers*>(mesh.gpu.resource.get());
+            glGenVertexArrays(1, &buffers->vao);
+            glGenBuffers(1, &buffers->vbo);
+            glGenBuffers(1, &buffers->ibo);
+        }
+        UploadVertices(mesh, *buffers);
+        UploadIndices(mesh, *buffers);
         mesh.gpu.version = mesh.Version();
         mesh.ReleaseCpuData();
-        return &uploaded;
+        return buffers;
     }
 
     static GLuint Prepare(Texture& texture, bool norm16, float maxAniso) {
@@ -394,6 +330,58 @@ public:
     }
 
 private:
+    // One buffer with each channel in its own block.
+    static void UploadVertices(const Mesh& mesh, MeshBuffers& buffers) {
+        size_t bytes = (mesh.vertices_.size() + mesh.normals_.size()) * sizeof(glm::vec3) + mesh.colors_.size() * sizeof(Color);
+        for (const auto& uv : mesh.uvs_) bytes += uv.values.size() * sizeof(float);
+        glBindVertexArray(buffers.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, mesh.dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        size_t offset = 0;
+        auto attribute = [&offset](GLuint location, GLint components, const void* data, size_t size) {
+            if (size == 0) {
+                glDisableVertexAttribArray(location);  // the input reads its constant value
+                return;
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
+            glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(offset));
+            glEnableVertexAttribArray(location);
+            offset += size;
+        };
+        attribute(0, 3, mesh.vertices_.data(), mesh.vertices_.size() * sizeof(glm::vec3));
+        attribute(1, 3, mesh.normals_.data(), mesh.normals_.size() * sizeof(glm::vec3));
+        attribute(2, 4, mesh.colors_.data(), mesh.colors_.size() * sizeof(Color));
+        for (GLuint channel = 0; channel < Mesh::UvChannels; ++channel) {
+            const auto& uv = mesh.uvs_[channel];
+            attribute(3 + channel, uv.dimension, uv.values.data(), uv.values.size() * sizeof(float));
+        }
+        for (GLuint column = 0; column < 4; ++column) glDisableVertexAttribArray(InstanceAttribute + column);
+        buffers.instanceAttributes = false;
+    }
+
+    // Every sub-mesh in one index buffer, in the mesh's index width.
+    static void UploadIndices(const Mesh& mesh, MeshBuffers& buffers) {
+        auto upload = [&](auto width) {
+            using Index = decltype(width);
+            std::vector<Index> all;
+            buffers.subMeshes.clear();
+            for (const auto& indices : mesh.subMeshes_) {
+                buffers.subMeshes.emplace_back(all.size() * sizeof(Index), static_cast<GLsizei>(indices.size()));
+                all.insert(all.end(), indices.begin(), indices.end());
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(Index)), all.data(),
+                         mesh.dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        };
+        if (mesh.indexFormat_ == IndexFormat::UInt32) {
+            buffers.indexType = GL_UNSIGNED_INT;
+            upload(uint32_t{});
+        } else {
+            buffers.indexType = GL_UNSIGNED_SHORT;
+            upload(uint16_t{});
+        }
+    }
+
     static void UploadPixels(Texture& texture, bool norm16) {
         GLint internal = GL_RGBA8;
         GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;

@@ -256,6 +256,24 @@ TEST_F(GpuTest, GlobalsReachShadersThroughOneBlockAndEachCameraSeesItsOwn) {
     EXPECT_EQ(after, 1);
 }
 
+TEST_F(GpuTest, ADepthOnlyCameraDrawsOverTheCameraBeforeIt) {
+    Renderer({-1, 0, 0}, Unlit({1, 0, 0, 1}));
+    auto& overlay = Renderer({1, 0, 0}, Unlit({0, 0, 1, 1}));
+    overlay.layer = 3;
+    camera->cullingMask = ~(1u << 3);
+    Camera& second = Add<Camera>("Overlay", {0, 0, -10});
+    second.target = camera->target;
+    second.orthographic = true;
+    second.orthographicSize = 2;
+    second.clearFlags = ClearFlags::DepthOnly;
+    second.cullingMask = 1u << 3;
+    second.depth = 1;
+    const RgbaImage image = Render();
+    EXPECT_TRUE(Near(At(image, 16, 32), {255, 0, 0}));  // the first camera's, kept
+    EXPECT_TRUE(Near(At(image, 48, 32), {0, 0, 255}));
+    EXPECT_TRUE(Near(At(image, 32, 4), {0, 0, 0}));
+}
+
 TEST_F(GpuTest, MultisamplingAndRenderScaleKeepThePicture) {
     Renderer({0, 0, 0}, Unlit(Color::FromBytes(200, 100, 50)));
     for (const auto& [samples, scale] : {std::pair{4, 1.0f}, std::pair{1, 0.5f}, std::pair{4, 1.5f}}) {
