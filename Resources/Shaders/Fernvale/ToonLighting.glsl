@@ -16,7 +16,7 @@ vec3 ToonViewDirection(vec3 worldPosition) {
     return fv_CameraPosition.w > 0.5 ? -fv_CameraForward.xyz : normalize(fv_CameraPosition.xyz - worldPosition);
 }
 
-// `shadow` is 1 where the sun reaches, 0 in full cast shadow; 0 facing away from the sun, 1 facing it.
+// `shadow` is 1 where the sun reaches, 0 in full cast shadow.
 vec3 ToonLight(vec3 albedo, vec3 n, vec3 worldPosition, float shadow) {
     vec3 toSun = -fv_LightDirection.xyz;
     float facing = dot(n, toSun);
@@ -32,9 +32,9 @@ vec3 ToonLight(vec3 albedo, vec3 n, vec3 worldPosition, float shadow) {
 
     vec3 view = ToonViewDirection(worldPosition);
     float sunSide = step(0.0, facing) * lit;
-    float spec = ToonEdge(_ToonSpec.x, _ToonSpec.y, dot(n, normalize(toSun + view))) * _ToonSpec.z * sunSide;
+    float specular = ToonEdge(_ToonSpec.x, _ToonSpec.y, dot(n, normalize(toSun + view))) * _ToonSpec.z * sunSide;
     float rim = ToonEdge(_ToonRim.x, _ToonRim.y, 1.0 - max(dot(n, view), 0.0)) * _ToonRim.z * mix(1.0, sunSide, _ToonRim.w);
-    return color + fv_LightColor.rgb * spec + _ToonRimColor.rgb * rim;
+    return color + fv_LightColor.rgb * specular + _ToonRimColor.rgb * rim;
 }
 
 // Saturation on top of the world's, then the dim of everything but the focused thing.
