@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sdk/CatalogRecords.h"
+#include "Sdk/ServiceRecords.h"
 #include "Sdk/Wire.h"
 
 namespace Fernvale::StandIn {
@@ -35,16 +36,6 @@ struct OfferTemplate {
     }
 };
 
-// The terms a computer-run neighbour proposes to every city founded next to it.
-struct TradeTerms {
-    Amounts Give{};
-    Amounts Want{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("give", self.Give);
-        io("want", self.Want);
-    }
-};
-
 struct ServiceRules {
     Amounts StartingStocks{};
     int32_t StartingResidents = 0;
@@ -64,7 +55,7 @@ struct ServiceRules {
     std::vector<std::string> Neighbours{};  // the names of the computer-run cities of a new planet
     std::vector<Sdk::StartingBuildingGrant> NeighbourBuildings{};
     Amounts NeighbourStocks{};
-    TradeTerms NeighbourOpening{};
+    Sdk::TradeTerms NeighbourOpening{};  // what the first of them proposes to every newcomer
     int64_t ForeignPeriodMs = 0;
     std::vector<OfferTemplate> Offers{};
     std::optional<std::string> UpdateUrl{};

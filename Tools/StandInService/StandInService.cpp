@@ -11,7 +11,10 @@
 #include "Engine/Core/Time.h"
 #include "Engine/Core/Utf8.h"
 #include "Engine/Json/Json.h"
+#include "Sdk/AuthRecords.h"
 #include "Sdk/CommandRecords.h"
+#include "Sdk/FernvaleAuthClient.h"
+#include "Sdk/ServiceRecords.h"
 #include "Sdk/TradeRecords.h"
 #include "Tools/StandInService/Accounts.h"
 #include "Tools/StandInService/Commands.h"
@@ -21,85 +24,16 @@
 namespace Fernvale::StandIn {
 namespace {
 
+using Sdk::AuthReply;
+using Sdk::AuthUser;
+using Sdk::ClientReleaseReply;
+using Sdk::HealthReply;
+using Sdk::PlayerNameReply;
+
 constexpr const char* JsonType = "application/json; charset=utf-8";
 constexpr size_t MaxDisplayNameLength = 24;
 
-// ---- the small replies and bodies of the service ----
-
-struct HealthReply {
-    bool Ok = false;
-    int32_t CatalogVersion = 0;
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("ok", self.Ok);
-        io("catalogVersion", self.CatalogVersion);
-    }
-};
-
-struct ClientReleaseReply {
-    bool Ok = false;
-    std::optional<std::string> Error{};
-    int32_t MinimumBuild = 0;
-    std::optional<std::string> UpdateUrl{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("ok", self.Ok);
-        io("error", self.Error);
-        io("minimumBuild", self.MinimumBuild);
-        io("updateUrl", self.UpdateUrl);
-    }
-};
-
-struct PlayerNameReply {
-    bool Ok = false;
-    std::optional<std::string> Error{};
-    std::optional<std::string> DisplayName{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("ok", self.Ok);
-        io("error", self.Error);
-        io("displayName", self.DisplayName);
-    }
-};
-
-struct AuthUser {
-    int32_t Id = 0;
-    std::optional<std::string> Email{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("id", self.Id);
-        io("email", self.Email);
-    }
-};
-
-struct AuthReply {
-    std::optional<std::string> Token{};
-    AuthUser User{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("token", self.Token);
-        io("user", self.User);
-    }
-};
-
-struct Credentials {
-    std::optional<std::string> Email{};
-    std::optional<std::string> Password{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("email", self.Email);
-        io("password", self.Password);
-    }
-};
-
-struct PlayerNameBody {
-    std::optional<std::string> DisplayName{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) { io("displayName", self.DisplayName); }
-};
-
-struct TimersBody {
-    std::optional<std::string> Scope{};
-    std::optional<std::string> InstanceId{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("scope", self.Scope);
-        io("instanceId", self.InstanceId);
-    }
-};
-
+// What every error reply says.
 struct ErrorReply {
     bool Ok = false;
     std::string Error{};
@@ -159,7 +93,7 @@ struct StandInService::Impl {
         : options(std::move(o)),
           data(GameData::Load(options.DataPath)),
           catalogText(Engine::Json::WriteText(data.Catalog)),
-          accounts({.TokenPrefix = std::string(SessionTokenPrefix), .PasswordIterations = options.PasswordIterations,
+          accounts({.TokenPrefix = std::string(Sdk::FernvaleAuthClient::SessionTokenPrefix), .PasswordIterations = options.PasswordIterations,
                     .SessionLifetimeMs = options.SessionLifetimeMs, .MaxFailedLogins = options.MaxFailedLogins,
                     .FailureWindowMs = options.FailureWindowMs}),
           world(data, options.Seed) {
@@ -213,7 +147,7 @@ struct StandInService::Impl {
         switch (result.Status) {
             case SignIn::Ok:
                 return Send(res, AuthReply{.Token = result.Token,
-                                           .User = {.Id = result.AccountId, .Email = accounts.EmailOf(result.AccountId)}});
+                                           .User = AuthUser{.Id = result.AccountId, .Email = accounts.EmailOf(result.AccountId)}});
             case SignIn::InvalidRegistration: throw Refusal{400, "invalid_registration"};
             case SignIn::EmailTaken: throw Refusal{409, "email_taken"};
             case SignIn::InvalidCredentials: throw Refusal{401, "invalid_credentials"};
@@ -263,13 +197,13 @@ void StandInService::Impl::Routes() {
 
     // Sign-in.
     server.Post("/v1/auth/register", Serve([this](auto& req, auto& res, int64_t now) {
-        const auto body = Body<Credentials>(req);
+        const auto body = Body<Sdk::CredentialsRequest>(req);
         const SignInResult result = accounts.Register(body.Email.value_or(""), body.Password.value_or(""), now);
         if (result.Status == SignIn::Ok) world.AddPlayer(result.AccountId, accounts.EmailOf(result.AccountId));
         SignIn(res, result);
     }));
     server.Post("/v1/auth/login", Serve([this](auto& req, auto& res, int64_t now) {
-        const auto body = Body<Credentials>(req);
+        const auto body = Body<Sdk::CredentialsRequest>(req);
         if (!body.Email || !body.Password) throw Refusal{400, "invalid_credentials"};
         SignIn(res, accounts.Login(*body.Email, *body.Password, now));
     }));
@@ -289,7 +223,7 @@ void StandInService::Impl::Routes() {
     }));
     server.Patch("/v1/player", Serve([this](auto& req, auto& res, int64_t now) {
         const int32_t account = Account(req, now);
-        const std::string name = Engine::Utf8::Trim(Body<PlayerNameBody>(req).DisplayName.value_or(""));
+        const std::string name = Engine::Utf8::Trim(Body<Sdk::PlayerNameRequest>(req).DisplayName.value_or(""));
         const size_t length = Engine::Utf8::Utf16Length(name);
         if (length == 0 || length > MaxDisplayNameLength ||
             std::ranges::any_of(name, [](unsigned char c) { return c < ' ' || c == 127; }))
@@ -358,13 +292,13 @@ void StandInService::Impl::Routes() {
     }));
     server.Post("/v1/trades", Serve([this](auto& req, auto& res, int64_t now) {
         City& city = HomeCity(req, now);
-        const auto outcome = world.Propose(city, Body<TradeBody>(req), now);
+        const auto outcome = world.Propose(city, Body<Sdk::ProposeTradeRequest>(req), now);
         Send(res, outcome.Reply, outcome.Status);
     }));
     server.Post(R"(/v1/trades/([^/]+)/([^/]+))", Serve([this](auto& req, auto& res, int64_t now) {
         City& city = HomeCity(req, now);
-        const std::optional<TradeTerms> terms =
-            Engine::Utf8::IsNullOrWhiteSpace(req.body) ? std::nullopt : std::optional(Body<TradeTerms>(req));
+        const std::optional<Sdk::TradeTerms> terms =
+            Engine::Utf8::IsNullOrWhiteSpace(req.body) ? std::nullopt : std::optional(Body<Sdk::TradeTerms>(req));
         const auto outcome = world.Answer(city, req.matches[1].str(), req.matches[2].str(), terms, now);
         Send(res, outcome.Reply, outcome.Status);
     }));
@@ -427,7 +361,7 @@ void StandInService::Impl::CommandRoute(const httplib::Request& req, httplib::Re
 
 void StandInService::Impl::FinishTimers(const httplib::Request& req, httplib::Response& res, int64_t now) {
     City& city = HomeCity(req, now);
-    const auto body = Body<TimersBody>(req);
+    const auto body = Body<Sdk::FinishTimersRequest>(req);
     if (body.Scope == "all") {
         for (Sdk::Job& job : city.State.Jobs) job.EndsAt = std::min(job.EndsAt, now);
         world.DeliverNow(city, now);

@@ -6,18 +6,14 @@
 // Handlers run on the HTTP server's thread pool; one lock guards all state, so requests are
 // served one after another. Every reply is JSON; bad input (malformed JSON, wrong types, unknown
 // ids, a missing or expired token, an oversized body) gets a clear error reply with
-// {"ok": false, "error": code}.
+// {"ok": false, "error": code}. Session tokens begin with the sign-in client's prefix.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string_view>
 
 namespace Fernvale::StandIn {
-
-// Every session token the service hands out begins with this.
-inline constexpr std::string_view SessionTokenPrefix = "fvsit_";
 
 // The data file next to the program's sources.
 std::filesystem::path DefaultDataPath();

@@ -93,7 +93,7 @@ std::optional<std::string> World::TermsProblem(const City& by, const City& to, c
     return std::nullopt;
 }
 
-void World::Open(City& by, City& to, std::string id, const TradeTerms& terms, int64_t now) {
+void World::Open(City& by, City& to, std::string id, const Sdk::TradeTerms& terms, int64_t now) {
     LocalTrade trade{.Info = {.Id = std::move(id), .Cities = {by.Id, to.Id}, .Status = "open",
                               .Proposal = {.By = by.Id, .Give = terms.Give, .Want = terms.Want,
                                            .Fee = RouteBetween(by, to).FeeMilliCoins},
@@ -156,7 +156,7 @@ Outcome<Sdk::TradeReply> World::TradeReplyFor(const City& city, const LocalTrade
     return {.Reply = std::move(reply)};
 }
 
-Outcome<Sdk::TradeReply> World::Propose(City& city, const TradeBody& body, int64_t now) {
+Outcome<Sdk::TradeReply> World::Propose(City& city, const Sdk::ProposeTradeRequest& body, int64_t now) {
     if (!body.TradeId || body.TradeId->empty() || body.TradeId->size() > MaxTradeIdLength)
         return Failure(400, "invalid_trade_id", now);
     if (const LocalTrade* existing = FindTrade(*body.TradeId)) {
@@ -177,7 +177,7 @@ Outcome<Sdk::TradeReply> World::Propose(City& city, const TradeBody& body, int64
 }
 
 Outcome<Sdk::TradeReply> World::Answer(City& city, std::string_view tradeId, std::string_view action,
-                                       const std::optional<TradeTerms>& terms, int64_t now) {
+                                       const std::optional<Sdk::TradeTerms>& terms, int64_t now) {
     LocalTrade* trade = FindTrade(tradeId);
     if (!trade || !Involves(trade->Info, city.Id))
         return Failure(404, "unknown_trade", now);

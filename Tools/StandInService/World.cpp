@@ -264,7 +264,7 @@ Outcome<Sdk::CityReply> World::Found(int32_t account, const std::optional<Sdk::F
     player.Home = &city;
     // The first computer-run city greets every newcomer with a proposal; without a trading post
     // the newcomer cannot take it yet, but sees what trade offers.
-    const TradeTerms& opening = data_.Service.NeighbourOpening;
+    const Sdk::TradeTerms& opening = data_.Service.NeighbourOpening;
     const auto opener = std::ranges::find_if(planet->Cities, [](const auto& c) { return c->IsComputerRun(); });
     if (opener != planet->Cities.end() && !(opening.Give.empty() && opening.Want.empty()))
         Open(**opener, city, "welcome-" + std::to_string(nextTrade_++), opening, now);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Sdk/ServiceRecords.h"
 #include "Sdk/TradeRecords.h"
 #include "Sdk/WorldRecords.h"
 #include "Tools/StandInService/City.h"
@@ -35,19 +36,6 @@ template <class T>
 struct Outcome {
     int Status = 200;
     T Reply{};
-};
-
-struct TradeBody {
-    std::optional<std::string> TradeId{};
-    std::optional<std::string> ToCityId{};
-    Amounts Give{};
-    Amounts Want{};
-    template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-        io("tradeId", self.TradeId);
-        io("toCityId", self.ToCityId);
-        io("give", self.Give);
-        io("want", self.Want);
-    }
 };
 
 class World {
@@ -80,9 +68,9 @@ public:
 
     // Local trades (World trades part).
     Sdk::TradesReply TradesOf(const City& city) const;
-    Outcome<Sdk::TradeReply> Propose(City& city, const TradeBody& body, int64_t now);
+    Outcome<Sdk::TradeReply> Propose(City& city, const Sdk::ProposeTradeRequest& body, int64_t now);
     Outcome<Sdk::TradeReply> Answer(City& city, std::string_view tradeId, std::string_view action,
-                                    const std::optional<TradeTerms>& terms, int64_t now);
+                                    const std::optional<Sdk::TradeTerms>& terms, int64_t now);
     // Finishes the travel of every accepted trade of the city (the developer's timer skip).
     void DeliverNow(City& city, int64_t now);
 
@@ -124,7 +112,7 @@ private:
                      int64_t now) const;
     std::optional<std::string> Accept(LocalTrade& trade, City& acceptor, int64_t now);
     void SettleTrades(const std::string& planetId, int64_t now);
-    void Open(City& by, City& to, std::string id, const TradeTerms& terms, int64_t now);
+    void Open(City& by, City& to, std::string id, const Sdk::TradeTerms& terms, int64_t now);
     Outcome<Sdk::TradeReply> TradeReplyFor(const City& city, const LocalTrade* trade,
                                            std::optional<std::string> reason, int64_t now) const;
 

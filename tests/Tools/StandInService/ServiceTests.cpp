@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Engine/Json/Json.h"
+#include "Sdk/FernvaleAuthClient.h"
 #include "Tools/StandInService/StandInService.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST(StandInService, AClientBelowTheMinimumBuildMustUpdate) {
 TEST(StandInService, SignInAnswersWithTheStatusesTheClientMaps) {
     Service service;
     const std::string token = service.Register("ada@example.com");
-    EXPECT_TRUE(std::string_view(token).starts_with(SessionTokenPrefix));
+    EXPECT_TRUE(std::string_view(token).starts_with(Fernvale::Sdk::FernvaleAuthClient::SessionTokenPrefix));
     const auto auth = [&](const char* route, const std::string& body) {
         return service.Post(std::string("/v1/auth/") + route, "", body).status;
     };

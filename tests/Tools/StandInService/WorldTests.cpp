@@ -263,7 +263,7 @@ TEST_F(WorldTest, ACounterProposalWaitsOnTheOtherSide) {
     City& ada = AdaTrading();
     const std::string welcome = *world.TradesOf(ada).Trades[0].Id;
     EXPECT_EQ(world.Answer(ada, welcome, "edit", std::nullopt, 0).Status, 400);
-    const TradeTerms counter{.Give = {{"food", 3000}}, .Want = {{"wood", 5000}}};
+    const Sdk::TradeTerms counter{.Give = {{"food", 3000}}, .Want = {{"wood", 5000}}};
     const Outcome<Sdk::TradeReply> edited = world.Answer(ada, welcome, "edit", counter, 0);
     ASSERT_TRUE(edited.Reply.Ok) << edited.Reply.Reason.value_or("");
     const Sdk::TradeInfo& trade = *edited.Reply.Trade;
