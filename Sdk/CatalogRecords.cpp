@@ -1,15 +1,11 @@
 #include "Sdk/CatalogRecords.h"
 
-#include <limits>
+#include "Sdk/RuleSupport.h"
 
 namespace Fernvale::Sdk {
 namespace {
 
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    int64_t sum;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
+using RuleSupport::SaturatingAdd;
 
 bool DoesMoreThanPave(const BuildingLevelInfo& level) {
     return level.Housing.value_or(0) > 0 || (level.Storage && !level.Storage->empty()) ||

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Engine/Core/OrderedMap.h"
+#include "Sdk/BuildingShape.h"
+#include "Sdk/LazyValue.h"
 #include "Sdk/Wire.h"
 
 namespace Fernvale::Sdk {
@@ -354,6 +356,11 @@ struct BuildingInfo {
     // Id "road" or a model starting with "road", and no level that houses, stores, produces,
     // ships or has modes.
     bool IsRoad() const;
+    // Size, allowed ground (GroundOf of PlaceOn) and coastal flag; a "size" of null is 0 × 0.
+    BuildingShape Shape() const;
+    // No list: Land. Otherwise Land for every "land" and Water for every "water" entry (exact
+    // text); other entries add nothing, so an empty list fits nowhere.
+    static Ground GroundOf(const std::optional<std::vector<std::string>>& placeOn);
 
     template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
         io("id", self.Id);
@@ -382,6 +389,13 @@ struct Catalog {
 
     // The first resource with the id, or null.
     const ResourceInfo* FindResource(std::string_view id) const;
+    // Every building's Shape by id, built from Buildings on first use and then kept: later edits
+    // of Buildings are not reflected. Safe to call from several threads.
+    const ShapeMap& Shapes() const;
+
+    // The cache behind Shapes(); not on the wire. Public only so the record stays an aggregate
+    // (designated initializers leave it out); a copied catalog starts with an empty cache.
+    LazyValue<ShapeMap> ShapesCache{};
 
     template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
         io("version", self.Version);

@@ -10,6 +10,7 @@
 
 #include "Engine/Core/OrderedMap.h"
 #include "Engine/Json/Rule.h"
+#include "Sdk/StockMath.h"
 #include "Sdk/Wire.h"
 
 namespace Fernvale::Sdk {
@@ -46,6 +47,8 @@ struct StockSnapshot {
     bool HasFlowReport() const { return Produced && Consumed; }
     // An independent copy: the presence of the totals is kept and the sources are copied.
     StockSnapshot Copy() const { return *this; }
+    // The stock elapsedMs after the snapshot's time (StockMath::Integrate); a negative time is 0.
+    StockAmount At(int64_t elapsedMs) const;
 
     template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
         io("amount", self.Amount);
@@ -232,6 +235,8 @@ struct CitySnapshot {
     const Placement* FindPlacement(std::optional<std::string_view> instanceId) const;
     // Every stock's amount as stored, as of AsOf (not integrated).
     Amounts StockAmounts() const;
+    // The stock of a resource projected to a service time; (0, 0) for a resource without a stock.
+    StockAmount StockAt(const std::string& resource, int64_t serviceTime) const;
 
     template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
         io("asOf", self.AsOf);
