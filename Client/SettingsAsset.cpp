@@ -19,7 +19,7 @@ std::string Number(double value) {
     return text.str();
 }
 
-std::string RangeText(const SettingsField& info) {
+std::string RangeText(const SettingsFieldInfo& info) {
     if (std::isinf(info.max)) return "at least " + Number(info.min);
     if (std::isinf(info.min)) return "at most " + Number(info.max);
     return Number(info.min) + " to " + Number(info.max);
@@ -65,7 +65,7 @@ void SettingsReader::Ignore(std::string_view key, JsonException& e) const {
     Engine::Log::Warning(std::string(asset_) + ": " + e.what() + " The field keeps its default.");
 }
 
-void SettingsReader::WarnClamped(std::string_view key, double value, const SettingsField& info, double clamped) const {
+void SettingsReader::WarnClamped(std::string_view key, double value, const SettingsFieldInfo& info, double clamped) const {
     Engine::Log::Warning(std::string(asset_) + ": " + PathOf(key) + " is " + Number(value) + ", outside its range (" +
                          RangeText(info) + "); using " + Number(clamped) + ".");
 }

@@ -3,18 +3,20 @@
 // (overlay folders first, see Engine/Core/Resources.h), one asset per settings type.
 //
 // A settings type derives from SettingsAsset<itself>, names its resource and lists its fields
-// once, each with its default (the member's initialiser), a one-line description and, where it
-// matters, a range (min, then max; either may be left out):
+// once, in order, each with its default (the member's initialiser), a one-line description and,
+// where it matters, a range (SettingsFieldInfo below):
 //
-//     class FrameSettings final : public SettingsAsset<FrameSettings> {
+//     class CameraSettings final : public SettingsAsset<CameraSettings> {
 //     public:
-//         static constexpr std::string_view TypeName = "FrameSettings";
-//         float graceSeconds = 0.5f;
-//         float thermalPollSeconds = 2;
+//         static constexpr std::string_view TypeName = "CameraSettings";
+//         float pitch = 50;
+//         float glide = 0.3f;
+//         float foliageCutawayFullZoom = 7;
 //
 //         template <class Io, class Self> static void JsonFields(Io& io, Self& self) {
-//             io("graceSeconds", self.graceSeconds, {"How long to keep the full frame rate ...", 0});
-//             io("thermalPollSeconds", self.thermalPollSeconds, {"How often to ask ...", 0});
+//             io("pitch", self.pitch, {"Degrees down from the horizon.", 20, 89});
+//             io("glide", self.glide, {.description = "Seconds for a fling to ...", .heading = "Motion"});
+//             io("foliageCutawayFullZoom", self.foliageCutawayFullZoom, {"Foliage fully clears ...", 0.1});
 //         }
 //     };
 //
@@ -48,11 +50,14 @@
 
 namespace Fernvale::Client {
 
-// What the listing says about one field besides its key and default.
-struct SettingsField {
+// What the listing says about one field besides its key and default: its one-line description,
+// its range, and on the first field of a group the group's heading
+// ({.description = "...", .heading = "Motion"}).
+struct SettingsFieldInfo {
     std::string_view description;
     double min = -std::numeric_limits<double>::infinity();
     double max = std::numeric_limits<double>::infinity();
+    std::string_view heading{};
 };
 
 namespace Detail {
@@ -74,7 +79,7 @@ public:
         : object_(object), asset_(asset), parent_(parent), key_(key) {}
 
     template <class T>
-    void operator()(std::string_view key, T& field, const SettingsField& info) {
+    void operator()(std::string_view key, T& field, const SettingsFieldInfo& info) {
         const Engine::Json::Value* json = Engine::Json::Member(object_, key);
         if (!json) return;
         if constexpr (SettingsRecord<T>) {
@@ -121,7 +126,7 @@ private:
     }
 
     template <class T>
-    T Clamp(std::string_view key, T value, const SettingsField& info) const {
+    T Clamp(std::string_view key, T value, const SettingsFieldInfo& info) const {
         const bool below = static_cast<double>(value) < info.min;
         double bound = below ? info.min : info.max;
         if constexpr (std::is_integral_v<T>) bound = below ? std::ceil(bound) : std::floor(bound);
@@ -132,7 +137,7 @@ private:
     static std::string ListOf(int count);
     void IgnoreNonObject(std::string_view key, const Engine::Json::Value& found) const;
     void Ignore(std::string_view key, Engine::Json::JsonException& e) const;
-    void WarnClamped(std::string_view key, double value, const SettingsField& info, double clamped) const;
+    void WarnClamped(std::string_view key, double value, const SettingsFieldInfo& info, double clamped) const;
     std::string PathOf(std::string_view key) const;
 
     const Engine::Json::Value& object_;

@@ -50,7 +50,7 @@ public:
         io("count", self.count, {"How many.", 1});
         io("big", self.big, {"A large count."});
         io("enabled", self.enabled, {"On or off."});
-        io("label", self.label, {"A name."});
+        io("label", self.label, {.description = "A name.", .heading = "Looks"});
         io("shade", self.shade, {"The style."});
         io("scale", self.scale, {"Smallest, then the range."});
         io("tint", self.tint, {"A colour."});
