@@ -23,6 +23,15 @@ void RunLogged(std::function<void()>& work) {
     }
 }
 
+// Runs the work and drops what it holds with the lock released: releasing its captures may post
+// again, or wait for a thread that is posting (a stop callback running elsewhere).
+void RunUnlocked(std::unique_lock<std::mutex>& lock, std::function<void()>& work) {
+    lock.unlock();
+    RunLogged(work);
+    work = nullptr;
+    lock.lock();
+}
+
 }  // namespace
 
 IScheduler* CurrentScheduler() { return current; }
@@ -138,17 +147,13 @@ void BackgroundScheduler::Run() {
         if (due != timers_.end() && due->due <= now) {
             auto work = std::move(due->work);
             timers_.erase(due);
-            lock.unlock();
-            RunLogged(work);
-            lock.lock();
+            RunUnlocked(lock, work);
             continue;
         }
         if (!queue_.empty()) {
             auto work = std::move(queue_.front());
             queue_.pop_front();
-            lock.unlock();
-            RunLogged(work);
-            lock.lock();
+            RunUnlocked(lock, work);
             continue;
         }
         if (due != timers_.end())

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "Engine/Async/Scheduler.h"
@@ -72,6 +74,23 @@ TEST(BackgroundScheduler, RunsPostedAndTimedWork) {
     s.PostAfter(5, [&] { count += 100; });
     for (int i = 0; i < 500 && count.load() < 150; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(count.load(), 150);
+}
+
+TEST(BackgroundScheduler, ReleasesAJobsCapturesOutsideItsLock) {
+    // A capture whose release posts again (as a stop callback's owner may, or wait for a thread
+    // that does) must not find the scheduler locked.
+    struct PostsWhenReleased {
+        PostsWhenReleased(BackgroundScheduler* s, std::promise<void>* p) : scheduler(s), posted(p) {}
+        BackgroundScheduler* scheduler;
+        std::promise<void>* posted;
+        ~PostsWhenReleased() {
+            scheduler->Post([done = posted] { done->set_value(); });
+        }
+    };
+    BackgroundScheduler s(1);
+    std::promise<void> posted;
+    s.Post([guard = std::make_shared<PostsWhenReleased>(&s, &posted)] {});
+    EXPECT_EQ(posted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 }  // namespace
