@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "Client/AccountSession.h"
 #include "Client/PlatformAccountSessionStore.h"
 #include "Engine/Core/Log.h"
+#include "Sdk/AuthRecords.h"
+#include "Sdk/FernvaleAuthClient.h"
 
 namespace {
 
+using Fernvale::Client::AccountSession;
 using Fernvale::Client::PlatformAccountSessionStore;
 
 // Why the keyring tests cannot run here; empty when they can.
@@ -61,6 +65,26 @@ TEST_F(KeyringStoreTest, ASecondStoreSeesTheSameRecord) {
     EXPECT_EQ(PlatformAccountSessionStore::Instance()->Read(), "{\"Version\":1}");
     EXPECT_TRUE(PlatformAccountSessionStore::Instance()->Delete());
     EXPECT_EQ(store.Read(), std::nullopt);
+}
+
+TEST_F(KeyringStoreTest, ASignedInAccountSurvivesARestartUntilSignedOut) {
+    AccountSession::Reset();
+    ASSERT_FALSE(AccountSession::IsSignedIn());
+    Fernvale::Sdk::AuthReply reply;
+    reply.Token = std::string(Fernvale::Sdk::FernvaleAuthClient::SessionTokenPrefix) + "kept";
+    reply.User = Fernvale::Sdk::AuthUser{11, "ada@example.test"};
+    const auto address = Engine::Net::Uri::Parse("https://api.fernvale.example/");
+    AccountSession::SignIn(reply, address);
+
+    AccountSession::Reset();  // the next run
+    EXPECT_EQ(AccountSession::TokenFor(address), reply.Token);
+    EXPECT_EQ(AccountSession::Email(), "ada@example.test");
+
+    AccountSession::Clear(std::nullopt);
+    AccountSession::Reset();
+    EXPECT_FALSE(AccountSession::IsSignedIn());
+    EXPECT_EQ(store.Read(), std::nullopt);
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 }  // namespace
