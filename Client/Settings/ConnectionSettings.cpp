@@ -6,6 +6,7 @@
 #include "Engine/Core/Platform.h"
 #include "Engine/Core/Resources.h"
 #include "Engine/Core/Utf8.h"
+#include "Sdk/FernvaleClient.h"
 
 namespace Fernvale::Client::Settings {
 namespace {
@@ -29,6 +30,12 @@ bool ConnectionSettings::IsDevApi(const std::optional<Engine::Net::Uri>& address
     return std::ranges::any_of(TunnelSuffixes, [&](std::string_view suffix) {
         return Engine::Utf8::EndsWithIgnoreCaseAscii(address->Host(), suffix);
     });
+}
+
+std::shared_ptr<Sdk::FernvaleClient> ConnectionSettings::CreateClient(const Engine::Net::Uri& address, std::optional<std::string> token) {
+    const auto platform = PlatformWord();
+    return std::make_shared<Sdk::FernvaleClient>(address, std::move(token), nullptr, nullptr,
+                                                 platform ? std::optional<std::string>(*platform) : std::nullopt, InstalledBuild());
 }
 
 std::optional<std::string_view> ConnectionSettings::PlatformWord() {

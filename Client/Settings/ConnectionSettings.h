@@ -2,12 +2,17 @@
 // Where the game service is, how often the city refreshes, and what counts as a development
 // service. The shipped values and the tunnel suffixes are described in README.md beside this file.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Client/SettingsAsset.h"
 #include "Engine/Net/Uri.h"
+
+namespace Fernvale::Sdk {
+class FernvaleClient;
+}
 
 namespace Fernvale::Client::Settings {
 
@@ -39,6 +44,10 @@ public:
     // Whether an address is a development service: http or https on a loopback host or on a host
     // under one of the tunnel suffixes (ignoring case). No address is none.
     static bool IsDevApi(const std::optional<Engine::Net::Uri>& address);
+
+    // A new game-service client for the address and bearer token, which tells the service the
+    // platform word and the installed build on phones and neither elsewhere.
+    static std::shared_ptr<Sdk::FernvaleClient> CreateClient(const Engine::Net::Uri& address, std::optional<std::string> token);
 
     // The platform word the service expects from phones ("android", "ios"); none elsewhere.
     static std::optional<std::string_view> PlatformWord();
