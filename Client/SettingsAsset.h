@@ -98,7 +98,7 @@ public:
                 return;
             }
             if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
-                if (static_cast<double>(value) < info.min || static_cast<double>(value) > info.max)
+                if (static_cast<double>(value) < AsField<T>(info.min) || static_cast<double>(value) > AsField<T>(info.max))
                     value = Clamp(key, value, info);
             }
             field = value;
@@ -125,10 +125,20 @@ private:
         Engine::Json::Read(json, out);
     }
 
+    // A bound as a field of the type holds it, so that a float field set to its bound (0.6f is
+    // a little above 0.6) is in range.
+    template <class T>
+    static double AsField(double bound) {
+        if constexpr (std::is_floating_point_v<T>)
+            return static_cast<double>(static_cast<T>(bound));
+        else
+            return bound;
+    }
+
     template <class T>
     T Clamp(std::string_view key, T value, const SettingsFieldInfo& info) const {
-        const bool below = static_cast<double>(value) < info.min;
-        double bound = below ? info.min : info.max;
+        const bool below = static_cast<double>(value) < AsField<T>(info.min);
+        double bound = AsField<T>(below ? info.min : info.max);
         if constexpr (std::is_integral_v<T>) bound = below ? std::ceil(bound) : std::floor(bound);
         WarnClamped(key, static_cast<double>(value), info, bound);
         return static_cast<T>(bound);

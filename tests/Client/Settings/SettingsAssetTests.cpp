@@ -217,6 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{R"({"look": {"blades": 9}})", 1.5f, 4, 0.3f, 3,
                    "Settings/ProbeSettings: look.blades is 9, outside its range (1 to 3); using 3."}));
 
+TEST_F(SettingsAssetTest, ValuesOnTheirBoundsAreInRange) {
+    Ship(R"({"speed": 10, "count": 1, "look": {"size": 0.6, "blades": 1}})");
+    const auto s = ProbeSettings::Active();
+    EXPECT_FLOAT_EQ(s->look.size, 0.6f);
+    EXPECT_FLOAT_EQ(s->speed, 10);
+    EXPECT_TRUE(log.Entries().empty());
+    s->Destroy();
+    Ship(R"({"look": {"size": 0.05}})");
+    EXPECT_FLOAT_EQ(ProbeSettings::Active()->look.size, 0.05f);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
 TEST_F(SettingsAssetTest, AnAssetThatIsNoJsonObjectGivesTheDefaults) {
     for (const char* text : {"{\"speed\": 2,", "[1, 2]", ""}) {
         Ship(text);
