@@ -35,6 +35,8 @@ struct AccountSession::StoredAccountSession {
 
 namespace {
 
+bool IsBlank(const std::optional<std::string>& text) { return !text || Engine::Utf8::IsNullOrWhiteSpace(*text); }
+
 std::optional<Uri> ParseAbsolute(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     try {
@@ -61,8 +63,7 @@ void AccountSession::Reset(std::shared_ptr<IAccountSessionStore> store) {
 }
 
 void AccountSession::SignIn(const Sdk::AuthReply& reply, const Uri& baseUrl) {
-    if (!FernvaleAuthClient::IsValidSessionToken(reply.Token) || !reply.User || reply.User->Id <= 0 ||
-        !reply.User->Email || Engine::Utf8::IsNullOrWhiteSpace(*reply.User->Email))
+    if (!FernvaleAuthClient::IsValidSessionToken(reply.Token) || !reply.User || reply.User->Id <= 0 || IsBlank(reply.User->Email))
         throw Engine::ArgumentException("A valid signed-in account is required.", "reply");
     Uri normalized = FernvaleAuthClient::NormalizeBaseUrl(baseUrl);
     token_ = *reply.Token;
@@ -100,7 +101,7 @@ void AccountSession::Restore() {
         const auto record = Engine::Json::ReadText<StoredAccountSession>(*text);
         const std::optional<Uri> address = ParseAbsolute(record.BaseUrl);
         if (record.Version != StoredAccountSession::CurrentVersion || !FernvaleAuthClient::IsValidSessionToken(record.Token) ||
-            !record.Email || Engine::Utf8::IsNullOrWhiteSpace(*record.Email) || !address)
+            IsBlank(record.Email) || !address)
             throw Engine::FormatException("The saved account session is invalid.");
         Uri normalized = FernvaleAuthClient::NormalizeBaseUrl(*address);
         token_ = record.Token;

@@ -26,7 +26,8 @@ public:
     // ArgumentException ("A valid signed-in account is required.", "reply"), and a refused address
     // throws as FernvaleAuthClient::NormalizeBaseUrl does; either way nothing changes.
     static void SignIn(const Sdk::AuthReply& reply, const Engine::Net::Uri& baseUrl);
-    // The token when signed in for that service address (normalised first); none otherwise.
+    // The token when signed in for that service address; none otherwise. The address is
+    // normalised only while signed in, and a refused one then throws as NormalizeBaseUrl does.
     static std::optional<std::string> TokenFor(const Engine::Net::Uri& baseUrl);
     // Forgets the account, deletes the saved record and keeps the reason as the message (none
     // clears a pending one).
