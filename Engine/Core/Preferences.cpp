@@ -95,7 +95,10 @@ float Preferences::GetFloat(std::string_view key, float defaultValue) const {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
     if (it == values_.end() || !it->is_number_float()) return defaultValue;
-    return static_cast<float>(it->get<double>());
+    // A hand-edited file may hold a number no float can take; converting it would be undefined.
+    const double value = it->get<double>();
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return defaultValue;
+    return static_cast<float>(value);
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {

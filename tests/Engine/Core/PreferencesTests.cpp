@@ -68,6 +68,15 @@ TEST_F(PreferencesTest, FloatTypeSurvivesSaveEvenForWholeNumbers) {
     EXPECT_FLOAT_EQ(again.GetFloat("v", 0.0f), 1.0f);
 }
 
+TEST_F(PreferencesTest, FloatBeyondTheFloatRangeReadsAsDefault) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"big": 1e39, "small": -1e300, "fine": 0.5})";
+    Engine::Preferences prefs(file);
+    EXPECT_FLOAT_EQ(prefs.GetFloat("big", 2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(prefs.GetFloat("small", 2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(prefs.GetFloat("fine", 2.0f), 0.5f);
+}
+
 TEST_F(PreferencesTest, CorruptFileReadsAsEmptyWithOneWarning) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "{ not json";

@@ -1,0 +1,13 @@
+#include "Client/ClientStartup.h"
+
+#include "Client/AccountSession.h"
+#include "Client/Settings/AudioPreferences.h"
+
+namespace Fernvale::Client {
+
+void AddStartupHooks(Engine::StartupHooks& hooks) {
+    hooks.Add(Engine::StartupPhase::SubsystemsRegistered, "AccountSession.Reset", [] { AccountSession::Reset(); });
+    hooks.Add(Engine::StartupPhase::BeforeFirstScene, "AudioPreferences.Restore", &Settings::AudioPreferences::Restore);
+}
+
+}  // namespace Fernvale::Client
