@@ -150,10 +150,11 @@ std::vector<Sdk::PlanetPoint> World::Sites(const Planet& planet) const {
 
 std::optional<std::string> World::SiteProblem(const Planet& planet, Sdk::PlanetPoint center) const {
     const int32_t grid = data_.Catalog.City.GridSize;
-    const Sdk::PlanetPoint origin = OriginOf(center, grid);
     const int32_t size = planet.Map.Size();
-    if (origin.X < 0 || origin.Y < 0 || int64_t{origin.X} + grid > size || int64_t{origin.Y} + grid > size)
-        return "out_of_bounds";
+    // In 64 bits: the centre comes from the request.
+    const auto inside = [&](int32_t c) { return int64_t{c} - grid / 2 >= 0 && int64_t{c} - grid / 2 + grid <= size; };
+    if (!inside(center.X) || !inside(center.Y)) return "out_of_bounds";
+    const Sdk::PlanetPoint origin = OriginOf(center, grid);
     if (planet.Map.IsWater(center.X, center.Y)) return "water";
     const int32_t apart = grid + data_.Service.CityGap;
     for (const auto& city : planet.Cities)

@@ -46,8 +46,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    const GameData& Data() const { return data_; }
-
     // Players. A new player is named after the start of the e-mail address.
     void AddPlayer(int32_t account, std::string_view email);
     const std::string& NameOf(int32_t account) const;

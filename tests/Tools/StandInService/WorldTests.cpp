@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <limits>
 
 #include "Sdk/GridRules.h"
 #include "TestGame.h"
@@ -150,6 +151,8 @@ TEST_F(WorldTest, AFriendFoundsOnThePlanetByItsKey) {
     const auto edge = world.CheckSite(Bo, {.PlanetId = "p1", .Center = Sdk::PlanetPoint{2, 2}}, 0).Reply;
     EXPECT_EQ(edge.Reason, "out_of_bounds");
     EXPECT_FALSE(edge.Terrain);
+    const Sdk::PlanetPoint far{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    EXPECT_EQ(world.CheckSite(Bo, {.PlanetId = "p1", .Center = far}, 0).Reply.Reason, "out_of_bounds");
     EXPECT_EQ(world.CheckSite(Bo, {.PlanetId = "p9", .Center = ada.Center}, 0).Status, 404);
     EXPECT_EQ(world.Found(Bo, Sdk::FoundCityChoice{.PlanetId = "p1", .Center = ada.Center}, 0).Reply.Error, "too_close");
 
