@@ -234,6 +234,7 @@ void CitySession::ReturnToSignIn(const std::string& message) {
 void CitySession::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    ready_ = false;
     host_ = nullptr;
     terrain_ = nullptr;
     city_ = nullptr;
