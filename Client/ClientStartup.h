@@ -5,7 +5,7 @@
 namespace Fernvale::Client {
 
 // While the subsystems register: the account session restores the saved account. Before the
-// first scene: the audio preferences are applied.
+// first scene: the audio preferences and the reduce-motion switch are applied.
 void AddStartupHooks(Engine::StartupHooks& hooks);
 
 }  // namespace Fernvale::Client

@@ -8,6 +8,8 @@
 #include "Client/ClientStartup.h"
 #include "Client/PlatformAccountSessionStore.h"
 #include "Client/Settings/AudioPreferences.h"
+#include "Client/UI/Kit/UiScale.h"
+#include "Client/UI/Menu/MainMenuRoot.h"
 #include "Engine/App/Audio.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Preferences.h"
@@ -62,11 +64,13 @@ TEST(NoSecretServiceTest, ASignInLastsUntilTheAppClosesWithBothWarnings) {
     EXPECT_FALSE(AccountSession::IsSignedIn());
 }
 
-TEST(ClientStartupTest, RestoresTheAccountThenAppliesTheAudioPreferences) {
+TEST(ClientStartupTest, RestoresTheAccountThenAppliesTheAudioAndMotionPreferences) {
     Fernvale::Testing::TempFolder folder;
     Engine::Preferences::UseSharedFile(folder.Path() / "preferences.json");
     Engine::Preferences::Shared().SetFloat(Fernvale::Client::Settings::AudioPreferences::VolumeKey, 0.5f);
     Engine::Preferences::Shared().SetInt(Fernvale::Client::Settings::AudioPreferences::MutedKey, 1);
+    Engine::Preferences::Shared().SetInt(Fernvale::Client::UI::MainMenuRoot::ReducedMotionKey, 1);
+    Fernvale::Client::UI::UiScale::ReducedMotion = false;
     Engine::ScopedLogCapture log;
 
     Engine::StartupHooks hooks;
@@ -76,6 +80,7 @@ TEST(ClientStartupTest, RestoresTheAccountThenAppliesTheAudioPreferences) {
     EXPECT_TRUE(Fernvale::Client::Settings::AudioPreferences::Muted());
     EXPECT_FLOAT_EQ(Fernvale::Client::Settings::AudioPreferences::Volume(), 0.5f);
     EXPECT_FLOAT_EQ(Engine::Audio::MasterVolume(), 0);
+    EXPECT_TRUE(Fernvale::Client::UI::UiScale::ReducedMotion);
     EXPECT_EQ(log.Count(LogLevel::Warning, "Couldn't read the saved Fernvale session: "), 1u);  // the account was restored
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "preferences.json"));  // restoring saves nothing
 }
