@@ -16,36 +16,17 @@
 #include "Sdk/ProductionPreview.h"
 #include "Sdk/ResearchRules.h"
 #include "Sdk/TradeRules.h"
-#include "Tools/StandInService/StandInService.h"
+#include "StandInHarness.h"
 
 namespace {
 
 using namespace Fernvale;
 using namespace std::chrono_literals;
 using Sdk::FernvaleAccountException;
-
-// Generous: only a broken build waits this long.
-constexpr auto kWait = 10s;
-constexpr int64_t Start = 1'800'000'000'000;
-constexpr int64_t SessionLifetimeMs = 3'600'000;
-
-template <class T>
-T Await(const Engine::Task<T>& task) {
-    if (!task.Wait(kWait)) throw std::runtime_error("The task did not complete in time.");
-    return task.Result();
-}
-
-// A copy of the task's failure, which must be an E.
-template <class E, class T>
-E FailureOf(const Engine::Task<T>& task) {
-    if (!task.Wait(kWait)) throw std::runtime_error("The task did not complete in time.");
-    if (!task.Exception()) throw std::runtime_error("The task succeeded.");
-    try {
-        std::rethrow_exception(task.Exception());
-    } catch (const E& e) {
-        return e;
-    }
-}
+using StandIn::Testing::Await;
+using StandIn::Testing::FailureOf;
+using StandIn::Testing::SessionLifetimeMs;
+using StandIn::Testing::Start;
 
 // A player with a city, playing through the game-service client.
 struct Player {
@@ -82,22 +63,9 @@ struct Player {
     int64_t Stock(const std::string& resource) const { return city->Stocks.Find(resource)->Amount; }
 };
 
-class StandInIntegration : public ::testing::Test {
+class StandInIntegration : public ::testing::Test, public StandIn::Testing::StandInHarness {
 protected:
-    explicit StandInIntegration(int32_t minimumBuild = 0)
-        : service_({.Clock = [clock = clock_] { return clock->load(); }, .MinimumBuild = minimumBuild,
-                    .PasswordIterations = 1000, .SessionLifetimeMs = SessionLifetimeMs}),
-          base_(Engine::Net::Uri::Parse("http://127.0.0.1:" + std::to_string(service_.Start()) + "/")) {}
-
-    Sdk::FernvaleAuthClient SignIn() const { return Sdk::FernvaleAuthClient(base_); }
-    std::unique_ptr<Sdk::FernvaleClient> Client(std::optional<std::string> token,
-                                                std::optional<std::string> build = std::nullopt) const {
-        return std::make_unique<Sdk::FernvaleClient>(base_, std::move(token), nullptr, nullptr, std::nullopt,
-                                                     std::move(build));
-    }
-    std::string Register(const std::string& email) const {
-        return *Await(SignIn().RegisterAsync(email, "correct horse")).Token;
-    }
+    explicit StandInIntegration(int32_t minimumBuild = 0) : StandInHarness(minimumBuild) {}
 
     // A new player whose city stands at the site the service picks, loaded as the session loads it.
     Player Founder(const std::string& email = "ada@example.com") const {
@@ -107,12 +75,6 @@ protected:
         player.terrain = Await(player.client->GetTerrainAsync());
         return player;
     }
-
-    void Advance(int64_t ms) { clock_->fetch_add(ms); }
-
-    std::shared_ptr<std::atomic<int64_t>> clock_ = std::make_shared<std::atomic<int64_t>>(Start);
-    StandIn::StandInService service_;
-    Engine::Net::Uri base_;
 };
 
 TEST_F(StandInIntegration, RegistersAndSignsIn) {
