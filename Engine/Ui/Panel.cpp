@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/Core/Time.h"
+#include "Engine/Ui/DrawList.h"
 #include "Engine/Ui/LayoutEngine.h"
 #include "Engine/Ui/StyleResolver.h"
 

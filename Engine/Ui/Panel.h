@@ -15,6 +15,8 @@
 
 namespace Engine::Ui {
 
+class DrawList;
+
 class FocusController {
 public:
     Element* FocusedElement() const { return focused_; }
@@ -57,6 +59,9 @@ public:
 
     // One tick: due scheduled items, then styles, layout and the events that follow them.
     void Update();
+    // The tree drawn for the current size and scale, after Update: the list of the last call,
+    // untouched, when nothing was repainted, moved or restyled since.
+    const DrawList& Paint();
     int64_t NowMs() const;
     // The number of Update calls so far.
     uint64_t TickCount() const { return tick_; }
@@ -90,6 +95,7 @@ private:
     friend class Element;
     friend class FocusController;
     friend class StyleResolver;
+    friend class PanelPainter;
 
     struct PointerState {
         std::weak_ptr<Element> pressed;
@@ -129,6 +135,12 @@ private:
     uint64_t tick_ = 0;
     bool styleDirty_ = true;
     bool layoutDirty_ = true;
+
+    std::unique_ptr<DrawList> drawList_;
+    bool paintDirty_ = true;
+    float paintedScale_ = 0;
+    Vec2 paintedSize_;
+    uint64_t paintedAtlas_ = 0;
 };
 
 }  // namespace Engine::Ui
