@@ -35,6 +35,7 @@ struct BoxInstance {
     uint32_t fill;
     uint32_t borderColors[4];  // left, top, right, bottom
 };
+static_assert(sizeof(BoxInstance) == 100, "the back end reads boxes as tightly packed instances");
 
 // A scissor rectangle in pixels, top-left origin.
 struct ClipRect {
@@ -48,7 +49,7 @@ struct DrawCommand {
     ClipRect clip;
     uint32_t first;  // index (triangles) or box
     uint32_t count;
-    const Render::Texture* image;  // boxes: their background image, or null
+    Render::Texture* image;  // boxes: their background image, or null
 };
 
 class DrawList {
