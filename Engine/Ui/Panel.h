@@ -82,6 +82,8 @@ public:
     // To the focused element, else the root; Return and keypad Enter then send a navigation submit.
     void InjectKeyDown(KeyCode key, uint8_t modifiers = 0);
     void InjectText(std::string_view text);
+    // An input method's composition, to the focused element (see TextCompositionEvent).
+    void InjectComposition(std::string_view text, int start, int length);
     // A controller's confirm: a navigation submit to the focused element, else the root.
     void InjectSubmit();
 
@@ -90,6 +92,10 @@ public:
     void CapturePointer(int pointerId, Element& element);
     void ReleasePointer(int pointerId);
     Element* PointerCapture(int pointerId) const;
+    // The element takes a pressed pointer over from what it pressed, as a scroll view does when a
+    // press turns into a drag: the pressed element (unless it is this one) receives a
+    // PointerCancelEvent, no click follows the release, and the element captures the pointer.
+    void TakeOverPointer(const PointerInput& input, Element& element);
 
 private:
     friend class Element;
