@@ -14,6 +14,8 @@
 #include "Engine/Ui/Gl/PanelRenderer.h"
 #include "Engine/Ui/Label.h"
 #include "Engine/Ui/PaintContext.h"
+#include "Engine/Ui/ScrollView.h"
+#include "Engine/Ui/Toggle.h"
 #include "Engine/Ui/Panel.h"
 #include "Engine/Ui/StyleSheet.h"
 
@@ -213,6 +215,43 @@ TEST_F(RenderTest, OverflowHiddenClipsChildrenToTheParent) {
     EXPECT_TRUE(Near(image, 40, 40, red));
     EXPECT_TRUE(Near(image, 15, 40, white));
     EXPECT_TRUE(Near(image, 65, 40, white));
+}
+
+TEST_F(RenderTest, AScrolledViewShowsOnlyWhatLiesInItsViewport) {
+    Css(".sv { position: absolute; left: 20px; top: 20px; width: 60px; height: 40px; }"
+        " .row { height: 30px; flex-shrink: 0; } #a { background-color: #ff0000; } #b { background-color: #0000ff; }"
+        " #c { background-color: #000000; }");
+    auto& view = panel.Root().Add(std::make_shared<ScrollView>());
+    view.AddClass("sv");
+    view.SetVerticalScrollerVisibility(ScrollerVisibility::Hidden);
+    for (const char* name : {"a", "b", "c"}) view.Add(std::make_shared<Element>(name)).AddClass("row");
+    panel.Update();
+    view.SetScrollOffset({0, 35});  // b from -5 to 25 in the view, c from 25 to 55
+    const RgbaImage image = Draw();
+    EXPECT_TRUE(Near(image, 50, 22, blue));
+    EXPECT_TRUE(Near(image, 50, 50, black));
+    EXPECT_TRUE(Near(image, 50, 57, black));
+    EXPECT_TRUE(Near(image, 50, 17, white)) << "b above the viewport is cut";
+    EXPECT_TRUE(Near(image, 50, 63, white)) << "c below the viewport is cut";
+    EXPECT_TRUE(Near(image, 85, 50, white));
+}
+
+TEST_F(RenderTest, AToggleShowsItsCheckmarkOnlyWhileChecked) {
+    Css(".ui-toggle { position: absolute; left: 10px; top: 10px; }");
+    auto& toggle = panel.Root().Add(std::make_shared<Toggle>());
+    const Rgb grey{0x8c, 0x8c, 0x8c}, checkmark{0x3a, 0x78, 0xe0};
+    RgbaImage image = Draw();
+    EXPECT_TRUE(Near(image, 18, 18, white)) << "off";
+    EXPECT_TRUE(Near(image, 10, 18, grey)) << "the box's border";
+    toggle.SetValue(true);
+    image = Draw();
+    EXPECT_TRUE(Near(image, 18, 18, checkmark)) << "on";
+    EXPECT_TRUE(Near(image, 15, 15, checkmark));
+    EXPECT_TRUE(Near(image, 12, 18, white)) << "inside the box's padding";
+    EXPECT_TRUE(Near(image, 10, 18, grey));
+    toggle.SetValue(false);
+    image = Draw();
+    EXPECT_TRUE(Near(image, 18, 18, white)) << "off again";
 }
 
 TEST_F(RenderTest, BackgroundImagesStretchOverTheBoxInsideItsBorders) {
