@@ -60,17 +60,20 @@ constexpr std::string_view sheet = R"css(
 .ui-scroll-view__content { flex-shrink: 0; }
 .ui-scroll-view--horizontal > .ui-scroll-view__viewport { flex-direction: row; }
 .ui-scroll-view--horizontal > .ui-scroll-view__viewport > .ui-scroll-view__content { flex-direction: row; }
-.ui-scroller { position: absolute; }
-.ui-scroll-view__vertical-scroller { right: 0; top: 0; bottom: 0; width: 6; }
-.ui-scroll-view__horizontal-scroller { left: 0; right: 0; bottom: 0; height: 6; }
-.ui-scroller .ui-slider__tracker {
+/* Scrollers are sliders: compounds of two classes keep a screen's plain slider rules off them. */
+.ui-scroller.ui-slider { position: absolute; }
+.ui-scroller.ui-scroll-view__vertical-scroller { right: 0; top: 0; bottom: 0; left: auto; width: 6; height: auto; margin: 0; }
+.ui-scroller.ui-scroll-view__horizontal-scroller { left: 0; right: 0; bottom: 0; top: auto; height: 6; width: auto; margin: 0; }
+.ui-scroller > .ui-slider__drag-container > .ui-slider__tracker {
     left: 0; right: 0; top: 0; bottom: 0; width: auto; height: auto;
     border-radius: 3;
     background-color: #00000018;
 }
-.ui-scroller .ui-slider__dragger { border-width: 0; border-radius: 3; background-color: #00000060; }
-.ui-scroll-view__vertical-scroller .ui-slider__dragger { left: 0; width: 100%; }
-.ui-scroll-view__horizontal-scroller .ui-slider__dragger { top: 0; height: 100%; }
+.ui-scroller > .ui-slider__drag-container > .ui-slider__dragger {
+    border-width: 0; border-radius: 3; background-color: #00000060;
+}
+.ui-scroll-view__vertical-scroller > .ui-slider__drag-container > .ui-slider__dragger { left: 0; width: 100%; }
+.ui-scroll-view__horizontal-scroller > .ui-slider__drag-container > .ui-slider__dragger { top: 0; height: 100%; }
 
 .ui-text-field { flex-direction: row; align-items: center; }
 .ui-text-field__label { margin-right: 6; }

@@ -547,6 +547,16 @@ TEST_F(ScrollViewTest, ShrinkingContentPullsTheOffsetBackAndScrollersShowOnlyOnO
     EXPECT_EQ(scroller.Resolved().display, Display::None);
 }
 
+TEST_F(ScrollViewTest, TheScrollerIsAThinBarOverTheRightEdgeWhateverPlainSliderRulesSay) {
+    Css(".ui-slider { width: 150px; height: 30px; margin: 5px; }");
+    Tick();
+    const Rect bar = view.VerticalScroller().Layout();
+    EXPECT_EQ(bar.width, 6);
+    EXPECT_EQ(bar.x, 194);
+    EXPECT_EQ(bar.height, 100);
+    EXPECT_FLOAT_EQ(view.VerticalScroller().Dragger().Layout().height, 20) << "a fifth of the content shows";
+}
+
 TEST_F(ControlTest, HorizontalViewsScrollSidewaysAndTakeTheVerticalWheel) {
     Css(".hv { position: absolute; left: 0; top: 0; width: 100px; height: 60px; } .card { width: 40px; flex-shrink: 0; }");
     auto& view = Root().Add(std::make_shared<ScrollView>(ScrollViewMode::Horizontal));
