@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Engine/Core/Event.h"
@@ -311,5 +312,13 @@ private:
     std::unique_ptr<VisualContent> visual_;  // as last painted
     bool repaintRequested_ = true;
 };
+
+// Raises ChangeEvent<T> from a control whose value went from previous to value, when they differ.
+template <typename T>
+void RaiseChange(Element& control, T previous, T value) {
+    if (previous == value) return;
+    ChangeEvent<T> event(std::move(previous), std::move(value));
+    control.SendEvent(event);
+}
 
 }  // namespace Engine::Ui

@@ -108,9 +108,7 @@ void Slider::SetValue(float value) {
     if (std::isnan(value)) return;
     const float previous = value_;
     SetValueWithoutNotify(value);
-    if (value_ == previous) return;
-    ChangeEvent<float> event(previous, value_);
-    SendEvent(event);
+    RaiseChange(*this, previous, value_);
 }
 
 void Slider::SetValueWithoutNotify(float value) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "Engine/Core/Utf8.h"
 #include "Engine/Ui/Clipboard.h"
@@ -442,11 +443,9 @@ size_t TextInputBase::IndexAt(Vec2 panelPoint) {
 TextField::TextField(std::string label) : TextInputBase(std::move(label)) {}
 
 void TextField::SetValue(std::string value) {
-    const std::string previous = value_;
+    std::string previous = value_;
     SetValueWithoutNotify(std::move(value));
-    if (value_ == previous) return;
-    ChangeEvent<std::string> event(previous, value_);
-    SendEvent(event);
+    RaiseChange(*this, std::move(previous), value_);
 }
 
 void TextField::SetValueWithoutNotify(std::string value) {
@@ -455,10 +454,8 @@ void TextField::SetValueWithoutNotify(std::string value) {
 }
 
 void TextField::CommitText(bool) {
-    if (Text() == value_) return;
-    ChangeEvent<std::string> event(value_, Text());
-    value_ = Text();
-    SendEvent(event);
+    std::string previous = std::exchange(value_, Text());
+    RaiseChange(*this, std::move(previous), value_);
 }
 
 // --- IntegerField --------------------------------------------------------------------------------
@@ -471,9 +468,7 @@ IntegerField::IntegerField(std::string label) : TextInputBase(std::move(label)) 
 void IntegerField::SetValue(int64_t value) {
     const int64_t previous = value_;
     SetValueWithoutNotify(value);
-    if (value == previous) return;
-    ChangeEvent<int64_t> event(previous, value);
-    SendEvent(event);
+    RaiseChange(*this, previous, value_);
 }
 
 void IntegerField::SetValueWithoutNotify(int64_t value) {
@@ -496,11 +491,7 @@ std::string IntegerField::Filter(std::string_view typed, size_t at) const {
 }
 
 void IntegerField::CommitText(bool finished) {
-    if (const auto parsed = ParseInteger(Text()); parsed && *parsed != value_) {
-        ChangeEvent<int64_t> event(value_, *parsed);
-        value_ = *parsed;
-        SendEvent(event);
-    }
+    if (const auto parsed = ParseInteger(Text())) RaiseChange(*this, std::exchange(value_, *parsed), *parsed);
     if (finished && Text() != std::to_string(value_)) SetTextWithoutNotify(std::to_string(value_));
 }
 

@@ -32,10 +32,9 @@ Toggle::Toggle(std::string label) : label_(std::make_shared<Label>()) {
 }
 
 void Toggle::SetValue(bool value) {
-    if (value == value_) return;
+    const bool previous = value_;
     SetValueWithoutNotify(value);
-    ChangeEvent<bool> event(!value, value);
-    SendEvent(event);
+    RaiseChange(*this, previous, value_);
 }
 
 void Toggle::SetValueWithoutNotify(bool value) {
