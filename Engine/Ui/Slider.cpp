@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/Ui/PressDrag.h"
+
 namespace Engine::Ui {
 namespace {
 
@@ -26,38 +28,25 @@ Slider::Slider(float low, float high, SliderDirection direction, float pageSize)
     Hierarchy().Add(dragContainer_);
     PlaceDragger();
 
-    On<PointerDownEvent>([this](PointerDownEvent& e) {
-        if (e.button != 0 || dragPointer_ >= 0) return;
-        e.StopPropagation();
-        const float at = Along(e.position);
-        const float start = Fraction() * Travel(), extent = DraggerExtent();
-        if (at >= start && at <= start + extent) {
-            grab_ = at - start;
-        } else if (pageSize_ > 0) {
-            // Towards the pointer, a page at a time, as the value grows along the axis.
-            const bool up = (at > start) == (high_ >= low_);
-            Step(up ? pageSize_ : -pageSize_);
-            return;
-        } else {
-            grab_ = extent / 2;
-            DragTo(e.position);
-        }
-        dragPointer_ = e.pointerId;
-        CapturePointer(e.pointerId);
-    });
-    On<PointerMoveEvent>([this](PointerMoveEvent& e) {
-        if (e.pointerId != dragPointer_) return;
-        e.StopPropagation();
-        DragTo(e.position);
-    });
-    auto release = [this](int pointerId) {
-        if (pointerId != dragPointer_) return;
-        ReleasePointer(pointerId);
-        dragPointer_ = -1;
-    };
-    On<PointerUpEvent>([release](PointerUpEvent& e) { release(e.pointerId); });
-    On<PointerCancelEvent>([release](PointerCancelEvent& e) { release(e.pointerId); });
-    On<DetachFromPanelEvent>([this](DetachFromPanelEvent&) { dragPointer_ = -1; });
+    FollowPresses(
+        *this,
+        [this](const PointerDownEvent& e) {
+            const float at = Along(e.position);
+            const float start = Fraction() * Travel(), extent = DraggerExtent();
+            if (at >= start && at <= start + extent) {
+                grab_ = at - start;
+            } else if (pageSize_ > 0) {
+                // Towards the pointer, a page at a time, as the value grows along the axis.
+                const bool up = (at > start) == (high_ >= low_);
+                Step(up ? pageSize_ : -pageSize_);
+                return false;
+            } else {
+                grab_ = extent / 2;
+                DragTo(e.position);
+            }
+            return true;
+        },
+        [this](Vec2 at) { DragTo(at); });
     On<KeyDownEvent>([this](KeyDownEvent& e) {
         if (e.Target() != this) return;
         const float step = pageSize_ > 0 ? pageSize_ : std::abs(high_ - low_) / 100;

@@ -62,7 +62,6 @@ private:
     std::shared_ptr<Element> dragContainer_, dragger_;
     float low_, high_, value_, pageSize_;
     SliderDirection direction_;
-    int dragPointer_ = -1;
     float grab_ = 0;  // where in the dragger it is held
 };
 

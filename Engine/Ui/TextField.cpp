@@ -9,6 +9,7 @@
 #include "Engine/Core/Utf8.h"
 #include "Engine/Ui/Clipboard.h"
 #include "Engine/Ui/PaintContext.h"
+#include "Engine/Ui/PressDrag.h"
 #include "Engine/Ui/Text.h"
 
 namespace Engine::Ui {
@@ -141,25 +142,13 @@ TextInputBase::TextInputBase(std::string label)
     Hierarchy().Add(input_);
     SetLabel(std::move(label));
 
-    On<PointerDownEvent>([this](PointerDownEvent& e) {
-        if (e.button != 0) return;
-        e.StopPropagation();
-        MoveCaret(IndexAt(e.position), false);
-        dragPointer_ = e.pointerId;
-        CapturePointer(e.pointerId);
-    });
-    On<PointerMoveEvent>([this](PointerMoveEvent& e) {
-        if (e.pointerId != dragPointer_) return;
-        e.StopPropagation();
-        MoveCaret(IndexAt(e.position), true);
-    });
-    auto release = [this](int pointerId) {
-        if (pointerId != dragPointer_) return;
-        ReleasePointer(pointerId);
-        dragPointer_ = -1;
-    };
-    On<PointerUpEvent>([release](PointerUpEvent& e) { release(e.pointerId); });
-    On<PointerCancelEvent>([release](PointerCancelEvent& e) { release(e.pointerId); });
+    FollowPresses(
+        *this,
+        [this](const PointerDownEvent& e) {
+            MoveCaret(IndexAt(e.position), false);
+            return true;
+        },
+        [this](Vec2 at) { MoveCaret(IndexAt(at), true); });
     On<KeyDownEvent>([this](KeyDownEvent& e) {
         if (e.Target() == this && HandleKey(e)) e.StopPropagation();
     });
@@ -199,12 +188,10 @@ TextInputBase::TextInputBase(std::string label)
         if (e.Target() != this) return;
         if (blink_) blink_->Pause();
         composition_.clear();
-        dragPointer_ = -1;
         input_->Reshape();
         Changed();
         CommitText(true);
     });
-    On<DetachFromPanelEvent>([this](DetachFromPanelEvent&) { dragPointer_ = -1; });
 }
 
 TextInputBase::~TextInputBase() { input_->Forget(); }

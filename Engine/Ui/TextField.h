@@ -106,7 +106,6 @@ private:
     std::string composition_;
     size_t cursor_ = 0, anchor_ = 0;
     bool caretOn_ = true;
-    int dragPointer_ = -1;
     bool password_ = false;
     char32_t mask_ = U'\u2022';
     int maxLength_ = -1;
