@@ -150,7 +150,9 @@ float ScrollView::Range() const {
 void ScrollView::SetScrollOffset(Vec2 offset) {
     float along = Along(offset, Axis());
     if (!std::isfinite(along)) return;
-    along = std::clamp(along, 0.0f, Range());
+    // Before the first layout the range is unknown: the offset waits for it (Refresh clamps).
+    along = std::max(0.0f, along);
+    if (content_->Layout().IsKnown() && viewport_->Layout().IsKnown()) along = std::min(along, Range());
     const Vec2 next = OnAxis(along, Axis());
     if (next == offset_) return;
     offset_ = next;

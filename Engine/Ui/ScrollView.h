@@ -53,7 +53,7 @@ public:
     Slider& HorizontalScroller() { return *horizontal_; }
 
     // Points the content is scrolled by along the mode's axis (the other stays 0); kept between 0
-    // and the overflow once laid out.
+    // and the overflow (an offset set before the first layout is held to it then).
     Vec2 ScrollOffset() const { return offset_; }
     void SetScrollOffset(Vec2 offset);
     // Scrolls as little as brings the child (an element of the content) into view; before the

@@ -522,6 +522,20 @@ TEST_F(ScrollViewTest, ScrollToBringsAChildIntoViewByTheLeastMove) {
     EXPECT_EQ(Offset(), 450);
 }
 
+TEST_F(ControlTest, AnOffsetSetBeforeTheFirstLayoutHoldsOnceLaidOut) {
+    Css(".sv { height: 100px; } .item { height: 50px; flex-shrink: 0; }");
+    for (float wanted : {120.0f, 1000.0f}) {
+        auto& view = Root().Add(std::make_shared<ScrollView>());
+        view.AddClass("sv");
+        for (int i = 0; i < 6; ++i) view.Add(std::make_shared<Element>()).AddClass("item");
+        view.SetScrollOffset({0, wanted});
+        Tick();
+        EXPECT_EQ(view.ScrollOffset().y, std::min(wanted, 200.0f));
+        EXPECT_FLOAT_EQ(view.ChildAt(0).WorldBound().y, view.WorldBound().y - std::min(wanted, 200.0f));
+        view.RemoveFromParent();
+    }
+}
+
 TEST_F(ScrollViewTest, ShrinkingContentPullsTheOffsetBackAndScrollersShowOnlyOnOverflow) {
     Slider& scroller = view.VerticalScroller();
     EXPECT_EQ(scroller.Resolved().display, Display::Flex);
