@@ -179,10 +179,10 @@ void PanelPainter::Visit(Element& e, const Transform2D& parent, float opacity, c
                 if (meshBase == UINT32_MAX) {
                     meshBase = static_cast<uint32_t>(list_.vertices.size());
                     list_.vertices.resize(meshBase + v->mesh.vertices.size());
-                    for (size_t i = 0; i < v->mesh.vertices.size(); ++i) {
-                        const auto& src = v->mesh.vertices[i];
-                        list_.vertices[meshBase + i] = {m.Apply(src.position), white_, Fade(src.color, opacity)};
-                    }
+                    UiVertex* out = list_.vertices.data() + meshBase;
+                    const bool opaque = opacity >= 1;
+                    for (const auto& src : v->mesh.vertices)
+                        *out++ = {m.Apply(src.position), white_, opaque ? src.color : Fade(src.color, opacity)};
                 }
                 AddMesh(*v, run, meshBase, inner);
             }
@@ -254,7 +254,10 @@ void PanelPainter::AddBox(const Element& e, const Transform2D& m, float opacity,
 
 void PanelPainter::AddMesh(const VisualContent& v, const VisualContent::Run& run, uint32_t base, const ClipRect& clip) {
     const auto first = static_cast<uint32_t>(list_.indices.size());
-    for (uint32_t i = run.begin; i < run.end; ++i) list_.indices.push_back(base + v.mesh.indices[i]);
+    list_.indices.resize(first + size_t(run.end - run.begin));
+    uint32_t* out = list_.indices.data() + first;
+    const uint32_t* in = v.mesh.indices.data();
+    for (uint32_t i = run.begin; i < run.end; ++i) *out++ = base + in[i];
     list_.AddTriangles(clip, first, run.end - run.begin);
 }
 

@@ -120,6 +120,7 @@ Painter2D::Painter2D(Mesh2D& out, float pixelsPerPoint)
 // --- Paths ---------------------------------------------------------------------------------------
 
 void Painter2D::BeginPath() {
+    circle_.valid = false;
     points_.clear();
     subPaths_.clear();
     open_ = false;
@@ -128,6 +129,7 @@ void Painter2D::BeginPath() {
 
 void Painter2D::MoveTo(Vec2 point) {
     if (!Finite(point)) return;
+    circle_.valid = false;
     point = Clamped(point);
     const auto at = static_cast<uint32_t>(points_.size());
     points_.push_back(point);
@@ -158,6 +160,7 @@ void Painter2D::AddPoint(Vec2 p) {
 
 void Painter2D::LineTo(Vec2 point) {
     if (!Finite(point)) return;
+    circle_.valid = false;
     if (!hasCurrent_) return MoveTo(point);
     EnsureSubPath();
     AddPoint(point);
@@ -165,6 +168,7 @@ void Painter2D::LineTo(Vec2 point) {
 
 void Painter2D::BezierCurveTo(Vec2 c1, Vec2 c2, Vec2 end) {
     if (!Finite(c1) || !Finite(c2) || !Finite(end)) return;
+    circle_.valid = false;
     if (!hasCurrent_) MoveTo(c1);
     EnsureSubPath();
     c1 = Clamped(c1);
@@ -197,6 +201,7 @@ void Painter2D::Arc(Vec2 center, float radius, float startAngle, float endAngle,
     }
     if (direction == ArcDirection::CounterClockwise) sweep = -sweep;
 
+    const bool alone = points_.empty();
     const Vec2 first{float(center.x + r * std::cos(a0)), float(center.y + r * std::sin(a0))};
     if (hasCurrent_) LineTo(first);
     else MoveTo(first);
@@ -212,6 +217,7 @@ void Painter2D::Arc(Vec2 center, float radius, float startAngle, float endAngle,
         AddPoint({float(center.x + r * x), float(center.y + r * y)});
     }
     AddPoint({float(center.x + r * std::cos(a0 + sweep)), float(center.y + r * std::sin(a0 + sweep))});
+    if (alone && std::abs(sweep) == 2 * pi && n >= 8) circle_ = {true, center, float(r)};
 }
 
 void Painter2D::ClosePath() {
@@ -226,6 +232,7 @@ void Painter2D::ClosePath() {
 void Painter2D::Fill() {
     const uint32_t color = PackPremultiplied(fillColor);
     if ((color >> 24) == 0) return;
+    if (circle_.valid && subPaths_.size() == 1) return FillCircle(color);
     outlineContours_.clear();
     const float epsilon = 1e-3f / pixelsPerPoint_;
     for (const SubPath& s : subPaths_) {
@@ -238,6 +245,50 @@ void Painter2D::Fill() {
         if (end - s.begin >= 3) outlineContours_.push_back({s.begin, end, true});
     }
     FillOutline(points_, outlineContours_, color);
+}
+
+// A regular polygon needs no convexity test, area or corner miters: its fringe rings are the
+// same polygon scaled about the centre.
+void Painter2D::FillCircle(uint32_t color) {
+    const SubPath& s = subPaths_[0];
+    uint32_t n = s.end - s.begin;
+    const Vec2* p = &points_[s.begin];
+    const float epsilon = 1e-3f / pixelsPerPoint_;
+    if (n > 1 && std::abs(p[0].x - p[n - 1].x) <= epsilon && std::abs(p[0].y - p[n - 1].y) <= epsilon) --n;
+    if (n < 3) return;
+    const Vec2 c = circle_.centre;
+    const float r = circle_.radius;
+    const float offset = 0.5f / pixelsPerPoint_ / std::cos(float(pi) / float(n));
+    const float in = std::max(0.0f, (r - offset) / r), out = (r + offset) / r;
+    auto& v = out_.vertices;
+    const auto base = static_cast<uint32_t>(v.size());
+    v.resize(v.size() + 2 * size_t(n));
+    Mesh2D::Vertex* inner = &v[base];
+    Mesh2D::Vertex* outer = inner + n;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Vec2 d = p[i] - c;
+        inner[i] = {c + d * in, color};
+        outer[i] = {c + d * out, 0};
+    }
+    auto& idx = out_.indices;
+    const size_t at = idx.size();
+    idx.resize(at + 3 * size_t(n - 2) + 6 * size_t(n));
+    uint32_t* w = &idx[at];
+    for (uint32_t i = 1; i + 1 < n; ++i, w += 3) {
+        w[0] = base;
+        w[1] = base + i;
+        w[2] = base + i + 1;
+    }
+    for (uint32_t i = 0; i < n; ++i, w += 6) {
+        const uint32_t j = i + 1 == n ? 0 : i + 1;
+        const uint32_t o = base + n;
+        w[0] = base + i;
+        w[1] = o + i;
+        w[2] = o + j;
+        w[3] = base + i;
+        w[4] = o + j;
+        w[5] = base + j;
+    }
 }
 
 void Painter2D::FillOutline(const std::vector<Vec2>& points, const std::vector<SubPath>& contours, uint32_t color) {

@@ -76,6 +76,7 @@ private:
     void EnsureSubPath();
     void AddPoint(Vec2 p);
     void FillOutline(const std::vector<Vec2>& points, const std::vector<SubPath>& contours, uint32_t color);
+    void FillCircle(uint32_t color);
 
     Mesh2D& out_;
     float pixelsPerPoint_;
@@ -86,6 +87,12 @@ private:
     bool hasCurrent_ = false;  // a current point exists
     Vec2 current_;
     Vec2 start_;  // of the current subpath
+    // Set while the path is one whole circle and nothing else, which fills without any tests.
+    struct {
+        bool valid = false;
+        Vec2 centre;
+        float radius = 0;
+    } circle_;
     // Scratch, kept to avoid allocating per shape.
     std::vector<Vec2> outline_;
     std::vector<SubPath> outlineContours_;

@@ -22,19 +22,30 @@ using namespace Engine::Ui;
 
 constexpr int circleCount = 5000;
 
-// Circles of 2 to 5 points scattered over a 852 x 393 point screen, as a cloud overlay draws them.
+// Circles scattered over a 852 x 393 point screen: small ones of 2 to 5 points, or the puffs of a
+// cloud overlay, 38 to 105 points.
+float smallest = 2, largest = 5;
+
 void PaintCircles(Painter2D& p, int frame) {
     for (int i = 0; i < circleCount; ++i) {
         const float a = float(i) * 2.399963f + float(frame) * 0.01f;
         const float r = 180 * std::sqrt(float(i) / circleCount);
+        const float radius = smallest + (largest - smallest) * float(i % 8) / 7;
         p.BeginPath();
-        p.Arc({426 + 2.2f * r * std::cos(a), 196 + r * std::sin(a)}, 2 + float(i % 4), 0, 360);
+        p.Arc({426 + 2.2f * r * std::cos(a), 196 + r * std::sin(a)}, radius, 0, 360);
         p.fillColor = Color::Rgba(1, 1, 1, 0.5f + 0.1f * float(i % 5));
         p.Fill();
     }
 }
 
+// Argument 0: small circles; 1: cloud puffs.
+void SetSizes(const benchmark::State& state) {
+    smallest = state.range(0) == 0 ? 2 : 38;
+    largest = state.range(0) == 0 ? 5 : 105;
+}
+
 void BM_TessellateCircles(benchmark::State& state) {
+    SetSizes(state);
     Mesh2D mesh;
     int frame = 0;
     for (auto _ : state) {
@@ -46,7 +57,7 @@ void BM_TessellateCircles(benchmark::State& state) {
     state.counters["triangles"] = double(mesh.indices.size() / 3);
     state.SetItemsProcessed(state.iterations() * circleCount);
 }
-BENCHMARK(BM_TessellateCircles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessellateCircles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A phone-sized panel at 3 pixels a point whose one element paints the circles.
 struct CirclePanel {
@@ -70,15 +81,17 @@ struct CirclePanel {
 };
 
 void BM_PaintCirclesFrame(benchmark::State& state) {
+    SetSizes(state);
     CirclePanel scene;
     for (auto _ : state) benchmark::DoNotOptimize(scene.Frame().indices.size());
     state.SetItemsProcessed(state.iterations() * circleCount);
 }
-BENCHMARK(BM_PaintCirclesFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintCirclesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same frame drawn by the back end on the software renderer of a hidden window; reading a
 // pixel back waits for the drawing to finish.
 void BM_DrawCirclesFrameGl(benchmark::State& state) {
+    SetSizes(state);
     Engine::WindowOptions options;
     options.headless = true;
     options.width = 2556;
@@ -102,7 +115,7 @@ void BM_DrawCirclesFrameGl(benchmark::State& state) {
     Engine::Render::Renderer::ReleaseGpuResources();
     state.SetItemsProcessed(state.iterations() * circleCount);
 }
-BENCHMARK(BM_DrawCirclesFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawCirclesFrameGl)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 200 labels of a few words in two sizes, in rows.
 struct LabelPanel {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "Engine/Ui/Painter2D.h"
 
@@ -145,6 +146,32 @@ TEST_F(PainterTest, ArcsTurnInTheirDirectionAndWrapLikeACanvas) {
     });
     for (float a : {0.0f, 90.0f, 180.0f, 270.0f}) EXPECT_FLOAT_EQ(on(a), 1) << a;
     EXPECT_NEAR(At(50 + r, 50.3f), 0.5f, 0.05f);
+
+    // A whole circle alone on its path takes a shortcut; its edge must match the general way's,
+    // here the same outline with a line back to its start.
+    for (float radius : {40.0f, 3.0f, 1.0f}) {
+        SCOPED_TRACE(radius);
+        std::vector<float> whole, general;
+        auto probe = [&](std::vector<float>& out) {
+            for (int i = 0; i < 16; ++i) {
+                const float a = float(i) * 0.3927f + 0.05f;
+                for (float d : {-1.0f, -0.4f, 0.0f, 0.4f, 1.0f})
+                    out.push_back(At(50 + (radius + d) * std::cos(a), 50 + (radius + d) * std::sin(a)));
+            }
+        };
+        Paint([&](Painter2D& p) {
+            p.Arc({50, 50}, radius, 0, 360);
+            p.Fill();
+        });
+        probe(whole);
+        Paint([&](Painter2D& p) {
+            p.Arc({50, 50}, radius, 0, 360);
+            p.LineTo({50 + radius, 50});
+            p.Fill();
+        });
+        probe(general);
+        for (size_t i = 0; i < whole.size(); ++i) EXPECT_NEAR(whole[i], general[i], 0.002f) << i;
+    }
 }
 
 TEST_F(PainterTest, StrokeCapsEndTheLineFlatOrRound) {
