@@ -51,6 +51,8 @@ void SettingsReader::ReadValue(const Value& json, float& out) {
 
 std::string SettingsReader::ListOf(int count) { return "a list of " + std::to_string(count) + " numbers"; }
 
+void SettingsReader::RefuseReference() { throw JsonException("a loaded object such as a texture is set in code, not by a file"); }
+
 void SettingsReader::IgnoreNonObject(std::string_view key, const Value& found) const {
     try {
         Engine::Json::Detail::Expected("an object", found);

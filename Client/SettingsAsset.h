@@ -27,8 +27,10 @@
 // clamped into it. Ranges bind only what is read from a file; code may set any value.
 //
 // Field types: bool, int32_t, int64_t, float, double, std::string, enumerations (as their
-// integer value), glm float vectors (lists of numbers), and plain nested classes that list their
-// own fields the same way (a nested object in the JSON). Settings types are not wire records:
+// integer value), glm float vectors and Engine::Render::Color (lists of numbers, a colour as
+// [r, g, b, a]), and plain nested classes that list their own fields the same way (a nested
+// object in the JSON). A field that holds a loaded object (a std::shared_ptr, such as a texture)
+// is listed for the editor but set in code only: a file's value for it is logged and ignored. Settings types are not wire records:
 // the third argument of `io` is their field description, not an Engine::Json::Rule.
 //
 // Main thread only, except subscribing to Changed.
@@ -47,6 +49,7 @@
 
 #include "Engine/Core/Event.h"
 #include "Engine/Json/Json.h"
+#include "Engine/Render/Math.h"
 
 namespace Fernvale::Client {
 
@@ -54,7 +57,7 @@ namespace Fernvale::Client {
 // its range, and on the first field of a group the group's heading
 // ({.description = "...", .heading = "Motion"}).
 struct SettingsFieldInfo {
-    std::string_view description;
+    std::string_view description{};
     double min = -std::numeric_limits<double>::infinity();
     double max = std::numeric_limits<double>::infinity();
     std::string_view heading{};
@@ -120,6 +123,15 @@ private:
             Engine::Json::Detail::Expected(ListOf(N), json);
         for (glm::length_t i = 0; i < N; ++i) ReadValue(json[static_cast<size_t>(i)], out[i]);
     }
+    static void ReadValue(const Engine::Json::Value& json, Engine::Render::Color& out) {
+        glm::vec4 value = out.ToVector();
+        ReadValue(json, value);
+        out = Engine::Render::Color::FromVector(value);
+    }
+    template <class T>
+    static void ReadValue(const Engine::Json::Value&, std::shared_ptr<T>&) {
+        RefuseReference();
+    }
     template <class T>
     static void ReadValue(const Engine::Json::Value& json, T& out) {
         Engine::Json::Read(json, out);
@@ -145,6 +157,7 @@ private:
     }
 
     static std::string ListOf(int count);
+    [[noreturn]] static void RefuseReference();
     void IgnoreNonObject(std::string_view key, const Engine::Json::Value& found) const;
     void Ignore(std::string_view key, Engine::Json::JsonException& e) const;
     void WarnClamped(std::string_view key, double value, const SettingsFieldInfo& info, double clamped) const;

@@ -5,6 +5,7 @@
 
 #include "Engine/Core/Exceptions.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Ui/PaintContext.h"
 #include "Engine/Ui/Panel.h"
 
 namespace Engine::Ui {
@@ -422,6 +423,11 @@ bool Element::HasPointerCapture(int pointerId) const {
 Engine::Event<PaintContext&>& Element::GenerateVisualContent() {
     if (!paint_) paint_ = std::make_unique<Engine::Event<PaintContext&>>();
     return *paint_;
+}
+
+void Element::MarkDirtyRepaint() {
+    repaintRequested_ = true;
+    if (panel_) panel_->paintDirty_ = true;
 }
 
 }  // namespace Engine::Ui

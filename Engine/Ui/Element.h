@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Engine/Core/Event.h"
@@ -25,7 +26,8 @@
 namespace Engine::Ui {
 
 class Panel;
-class PaintContext;  // defined by the painting code
+class PaintContext;
+struct VisualContent;
 
 enum class PickingMode : uint8_t {
     Position,  // the element can be the target of pointer events
@@ -206,9 +208,11 @@ public:
     bool HasPointerCapture(int pointerId) const;
 
     // --- Painting --------------------------------------------------------------------------------
-    // Handlers add the element's own drawing; they run when the element is (re)painted.
+    // Handlers add to the element's own drawing (see PaintContext.h), over its background, border
+    // and built-in content; they run when the element is painted again, which MarkDirtyRepaint
+    // asks for. A restyle or a new size repaints too.
     Engine::Event<PaintContext&>& GenerateVisualContent();
-    void MarkDirtyRepaint() { repaintRequested_ = true; }
+    void MarkDirtyRepaint();
     bool RepaintRequested() const { return repaintRequested_; }
 
 protected:
@@ -221,12 +225,16 @@ protected:
     virtual Vec2 MeasureContent(float width, MeasureMode widthMode, float height, MeasureMode heightMode);
     void MarkLayoutDirty();
 
+    // The drawing of an element type of its own (text, a caret), before the paint callbacks.
+    virtual void DrawContent(PaintContext&) {}
+
 private:
     friend class InlineStyle;
     friend class Panel;
     friend class FocusController;
     friend class StyleResolver;
     friend class LayoutEngine;
+    friend class PanelPainter;
 
     struct MeasureEntry {
         float width, height, ownerWidth, ownerHeight;
@@ -301,7 +309,16 @@ private:
     std::vector<std::shared_ptr<ScheduledItem>> scheduled_;
     uint64_t schedulerSerial_ = 0;  // the registration the panel holds for this element
     std::unique_ptr<Engine::Event<PaintContext&>> paint_;
-    bool repaintRequested_ = false;
+    std::unique_ptr<VisualContent> visual_;  // as last painted
+    bool repaintRequested_ = true;
 };
+
+// Raises ChangeEvent<T> from a control whose value went from previous to value, when they differ.
+template <typename T>
+void RaiseChange(Element& control, T previous, T value) {
+    if (previous == value) return;
+    ChangeEvent<T> event(std::move(previous), std::move(value));
+    control.SendEvent(event);
+}
 
 }  // namespace Engine::Ui

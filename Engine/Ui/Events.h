@@ -146,6 +146,16 @@ public:
     std::string text;
 };
 
+// An input method's composition in progress while an element has focus: text it is building,
+// shown but not yet typed, with its cursor at start for length characters. An empty text ends it;
+// the finished text then arrives as a TextInputEvent.
+class TextCompositionEvent : public EventOf<TextCompositionEvent, true, true> {
+public:
+    std::string text;
+    int start = 0;
+    int length = 0;
+};
+
 // The player confirmed: Return or keypad Enter on the keyboard, or a controller's confirm.
 class NavigationSubmitEvent : public EventOf<NavigationSubmitEvent, true, true> {};
 

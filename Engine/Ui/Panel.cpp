@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Engine/Core/Time.h"
+#include "Engine/Ui/ControlStyles.h"
+#include "Engine/Ui/DrawList.h"
 #include "Engine/Ui/LayoutEngine.h"
 #include "Engine/Ui/StyleResolver.h"
 
@@ -51,6 +53,7 @@ void FocusController::SetFocus(Element* element) {
 
 Panel::Panel(Clock clockMs) : root_(std::make_shared<Element>()), clock_(std::move(clockMs)), focus_(*this) {
     if (!clock_) clock_ = [] { return int64_t(Time::RealtimeSinceStartup() * 1000.0); };
+    root_->AddStyleSheet(ControlStyleSheet());
     AttachSubtree(*root_);
 }
 
@@ -377,6 +380,15 @@ void Panel::InjectText(std::string_view text) {
     focus_.focused_->SendEvent(event);
 }
 
+void Panel::InjectComposition(std::string_view text, int start, int length) {
+    if (!focus_.focused_) return;
+    TextCompositionEvent event;
+    event.text = std::string(text);
+    event.start = start;
+    event.length = length;
+    focus_.focused_->SendEvent(event);
+}
+
 void Panel::InjectSubmit() {
     NavigationSubmitEvent event;
     InputTarget()->SendEvent(event);
@@ -389,6 +401,21 @@ void Panel::CapturePointer(int pointerId, Element& element) {
 
 void Panel::ReleasePointer(int pointerId) {
     if (auto it = pointers_.find(pointerId); it != pointers_.end()) it->second.capture.reset();
+}
+
+void Panel::TakeOverPointer(const PointerInput& input, Element& element) {
+    if (element.panel_ != this) return;
+    PointerState& state = pointers_[input.pointerId];
+    auto pressed = state.pressed.lock();
+    if (pressed && state.activeApplied) SetActive(pressed.get(), -1);
+    state.pressed.reset();
+    state.activeApplied = false;
+    state.capture = element.weak_from_this();
+    if (pressed && pressed.get() != &element && pressed->panel_ == this) {
+        PointerCancelEvent event;
+        event.Set(input);
+        pressed->SendEvent(event);
+    }
 }
 
 Element* Panel::PointerCapture(int pointerId) const {

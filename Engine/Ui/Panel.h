@@ -15,6 +15,8 @@
 
 namespace Engine::Ui {
 
+class DrawList;
+
 class FocusController {
 public:
     Element* FocusedElement() const { return focused_; }
@@ -57,6 +59,9 @@ public:
 
     // One tick: due scheduled items, then styles, layout and the events that follow them.
     void Update();
+    // The tree drawn for the current size and scale, after Update: the list of the last call,
+    // untouched, when nothing was repainted, moved or restyled since.
+    const DrawList& Paint();
     int64_t NowMs() const;
     // The number of Update calls so far.
     uint64_t TickCount() const { return tick_; }
@@ -77,6 +82,8 @@ public:
     // To the focused element, else the root; Return and keypad Enter then send a navigation submit.
     void InjectKeyDown(KeyCode key, uint8_t modifiers = 0);
     void InjectText(std::string_view text);
+    // An input method's composition, to the focused element (see TextCompositionEvent).
+    void InjectComposition(std::string_view text, int start, int length);
     // A controller's confirm: a navigation submit to the focused element, else the root.
     void InjectSubmit();
 
@@ -85,11 +92,16 @@ public:
     void CapturePointer(int pointerId, Element& element);
     void ReleasePointer(int pointerId);
     Element* PointerCapture(int pointerId) const;
+    // The element takes a pressed pointer over from what it pressed, as a scroll view does when a
+    // press turns into a drag: the pressed element (unless it is this one) receives a
+    // PointerCancelEvent, no click follows the release, and the element captures the pointer.
+    void TakeOverPointer(const PointerInput& input, Element& element);
 
 private:
     friend class Element;
     friend class FocusController;
     friend class StyleResolver;
+    friend class PanelPainter;
 
     struct PointerState {
         std::weak_ptr<Element> pressed;
@@ -129,6 +141,12 @@ private:
     uint64_t tick_ = 0;
     bool styleDirty_ = true;
     bool layoutDirty_ = true;
+
+    std::unique_ptr<DrawList> drawList_;
+    bool paintDirty_ = true;
+    float paintedScale_ = 0;
+    Vec2 paintedSize_;
+    uint64_t paintedAtlas_ = 0;
 };
 
 }  // namespace Engine::Ui

@@ -28,6 +28,7 @@ enum class Kind : uint8_t {
     Origin,
     Family,
     Weight,
+    ImageValue,  // none; images come from code
 };
 
 struct Keyword {
@@ -130,6 +131,7 @@ constexpr std::array<PropertyInfo, size_t(PropertyId::Count)> properties{{
     {PropertyId::TextAlign, "text-align", Kind::Keyword, textAlignWords},
     {PropertyId::WhiteSpace, "white-space", Kind::Keyword, whiteSpaceWords},
     {PropertyId::TextOverflow, "text-overflow", Kind::Keyword, textOverflowWords},
+    {PropertyId::BackgroundImage, "background-image", Kind::ImageValue},
 }};
 
 constexpr bool TableIsInIdOrder() {
@@ -316,6 +318,9 @@ std::optional<StyleValue> ParseValue(const PropertyInfo& info, std::string_view 
             if (auto c = StyleParse::ParseColor(*t)) return StyleValue(*c);
             return std::nullopt;
         }
+        case Kind::ImageValue:
+            if (one() == std::string_view("none")) return StyleValue(Image{});
+            return std::nullopt;
         case Kind::Translate: {
             if (tokens.size() == 1 && tokens[0] == "none") return StyleValue(LengthPair{0.f, 0.f});
             if (tokens.empty() || tokens.size() > 2) return std::nullopt;
@@ -630,6 +635,7 @@ void ResolvedStyle::Apply(const Declaration& d) {
         case PropertyId::TextAlign: textAlign = Ui::TextAlign(word()); break;
         case PropertyId::WhiteSpace: whiteSpace = Ui::WhiteSpace(word()); break;
         case PropertyId::TextOverflow: textOverflow = Ui::TextOverflow(word()); break;
+        case PropertyId::BackgroundImage: backgroundImage = std::get<Image>(d.value); break;
         case PropertyId::Count: break;
     }
 }
@@ -650,6 +656,16 @@ bool ResolvedStyle::InheritedDiffers(const ResolvedStyle& o) const {
     return visibility != o.visibility || color != o.color || fontFamily != o.fontFamily || fontSize != o.fontSize ||
            fontWeight != o.fontWeight || fontStyle != o.fontStyle || textAlign != o.textAlign ||
            whiteSpace != o.whiteSpace || !(custom == o.custom || (custom && o.custom && *custom == *o.custom));
+}
+
+bool ResolvedStyle::DrawingDiffers(const ResolvedStyle& o) const {
+    ResolvedStyle same = *this;
+    same.opacity = o.opacity;
+    same.translate = o.translate;
+    same.scale = o.scale;
+    same.rotate = o.rotate;
+    same.transformOrigin = o.transformOrigin;
+    return !(same == o);
 }
 
 bool ResolvedStyle::LayoutDiffers(const ResolvedStyle& o) const {

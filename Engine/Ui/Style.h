@@ -13,6 +13,10 @@
 
 #include "Engine/Ui/Geometry.h"
 
+namespace Engine::Render {
+class Texture;
+}
+
 namespace Engine::Ui {
 
 class Element;
@@ -79,11 +83,15 @@ enum class PropertyId : uint8_t {
     BorderTopLeftRadius, BorderTopRightRadius, BorderBottomRightRadius, BorderBottomLeftRadius,
     Opacity, Translate, Scale, Rotate, TransformOrigin,
     Color, FontFamily, FontSize, FontWeight, FontStyle, TextAlign, WhiteSpace, TextOverflow,
+    BackgroundImage,
     Count
 };
 
+// A picture drawn by the renderer: the background image of a box (stretched over it).
+using Image = std::shared_ptr<Render::Texture>;
+
 // enums are stored as int; FontWeight is an int too.
-using StyleValue = std::variant<Length, float, int, Color, LengthPair, Vec2, std::string>;
+using StyleValue = std::variant<Length, float, int, Color, LengthPair, Vec2, std::string, Image>;
 
 struct Declaration {
     PropertyId id;
@@ -166,6 +174,7 @@ inline constexpr StyleKey<Ui::FontStyle> FontStyle{PropertyId::FontStyle};
 inline constexpr StyleKey<Ui::TextAlign> TextAlign{PropertyId::TextAlign};
 inline constexpr StyleKey<Ui::WhiteSpace> WhiteSpace{PropertyId::WhiteSpace};
 inline constexpr StyleKey<Ui::TextOverflow> TextOverflow{PropertyId::TextOverflow};
+inline constexpr StyleKey<Image> BackgroundImage{PropertyId::BackgroundImage};  // a runtime texture, or null
 }  // namespace Prop
 
 // Styles written from code on one element. They win over every sheet; clearing one hands the
@@ -241,6 +250,7 @@ struct ResolvedStyle {
 
     Ui::Visibility visibility = Visibility::Visible;  // inherited
     Ui::Color backgroundColor;
+    Image backgroundImage;  // drawn over the background colour, stretched inside the borders
     Ui::Color borderLeftColor, borderTopColor, borderRightColor, borderBottomColor;
     float borderTopLeftRadius = 0, borderTopRightRadius = 0, borderBottomRightRadius = 0, borderBottomLeftRadius = 0;
     float opacity = 1;
@@ -262,12 +272,16 @@ struct ResolvedStyle {
     std::shared_ptr<const CustomProperties> custom;  // never null once resolved
 
     void Apply(const Declaration& d);
+    friend bool operator==(const ResolvedStyle&, const ResolvedStyle&) = default;
     // Copies the inherited properties (and the custom properties) of a parent.
     void InheritFrom(const ResolvedStyle& parent);
     // True when the values that layout or text measurement read differ.
     bool LayoutDiffers(const ResolvedStyle& other) const;
     // True when a value children inherit differs.
     bool InheritedDiffers(const ResolvedStyle& other) const;
+    // True when a value other than the transform and the opacity differs: the element's own
+    // drawing may have to change, not only where and how faintly it is shown.
+    bool DrawingDiffers(const ResolvedStyle& other) const;
 };
 
 // Value parsers of the dialect, shared by the sheet parser and typed custom-property reads.

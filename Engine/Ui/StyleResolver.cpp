@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "Engine/Ui/Element.h"
+#include "Engine/Ui/Panel.h"
 
 namespace Engine::Ui {
 
@@ -37,7 +38,8 @@ void StyleResolver::Visit(Element& e, Context& context, bool forceMatch, bool pa
         Compute(e);
         changed = e.resolved_.InheritedDiffers(before);
         if (e.resolved_.LayoutDiffers(before)) e.MarkLayoutDirty();
-        e.MarkDirtyRepaint();
+        if (e.resolved_.DrawingDiffers(before)) e.MarkDirtyRepaint();
+        else if (e.panel_ && !(e.resolved_ == before)) e.panel_->paintDirty_ = true;  // moved or faded only
         e.needsMatch_ = false;
         e.needsStyle_ = false;
         if (e.handlers_) context.restyled.push_back(e.shared_from_this());

@@ -173,6 +173,7 @@ TextLine PlaceLine(const FontSet& set, const Paragraph& p, size_t begin, size_t 
         if (!c.space) width = x;
     }
     line.width = width;
+    line.advance = x;
     return line;
 }
 
@@ -224,7 +225,7 @@ void Ellipsize(const std::shared_ptr<const FontSet>& set, const Paragraph& p, si
             x += dots.glyphs[g].advance * size;
         }
     }
-    line.width = x;
+    line.width = line.advance = x;
     line.ellipsis = true;
 }
 

@@ -118,6 +118,7 @@ struct GlyphRun {
 struct TextLine {
     size_t begin = 0, end = 0;  // bytes of the text on this line (without the ellipsis)
     float width = 0;            // without trailing spaces, with the ellipsis
+    float advance = 0;          // the pen after the last glyph, trailing spaces included
     float baseline = 0;         // from the top of the layout
     bool ellipsis = false;
     std::vector<GlyphRun> runs;

@@ -203,7 +203,7 @@ Device& Device::Get() {
 
 bool Device::ContextCurrent() const { return context_ != nullptr && eglGetCurrentContext() == context_; }
 
-void Device::BeginFrame() {
+void Device::Adopt() {
     void* context = eglGetCurrentContext();
     if (context == EGL_NO_CONTEXT) throw InvalidOperationException("Rendering needs a current OpenGL ES context.");
     if (context != context_ || !shared_) {
@@ -212,6 +212,10 @@ void Device::BeginFrame() {
         ++epoch_;
         Init();
     }
+}
+
+void Device::BeginFrame() {
+    Adopt();
     *state_ = State{};
     state_->present = Shader::Find("Engine/Present");
 }
@@ -866,28 +870,32 @@ void Device::RenderCamera(Camera& camera, const DrawList& list, FrameStats& stat
     Present(camera, targets->color, composite);
 }
 
+namespace {
+
+// A render texture's colour texture and framebuffer, made (and cleared to black) at first use.
+TargetBuffers& TargetBuffersOf(RenderTexture& target) {
+    auto* buffers = dynamic_cast<TargetBuffers*>(target.gpu.resource.get());
+    if (buffers != nullptr && buffers->Current()) return *buffers;
+    target.gpu.resource = std::make_unique<TargetBuffers>();
+    buffers = static_cast<TargetBuffers*>(target.gpu.resource.get());
+    glGenTextures(1, &buffers->color);
+    glBindTexture(GL_TEXTURE_2D, buffers->color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, target.Width(), target.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenFramebuffers(1, &buffers->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers->fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffers->color, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return *buffers;
+}
+
+}  // namespace
+
 void Device::Present(Camera& camera, GLuint sourceTexture, bool composite) {
     if (!state_->present) return;
-    GLuint destination = 0;
-    if (camera.target) {
-        RenderTexture& target = *camera.target;
-        auto* buffers = dynamic_cast<TargetBuffers*>(target.gpu.resource.get());
-        if (buffers == nullptr || !buffers->Current()) {
-            target.gpu.resource = std::make_unique<TargetBuffers>();
-            buffers = static_cast<TargetBuffers*>(target.gpu.resource.get());
-            glGenTextures(1, &buffers->color);
-            glBindTexture(GL_TEXTURE_2D, buffers->color);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, target.Width(), target.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glGenFramebuffers(1, &buffers->fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, buffers->fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffers->color, 0);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        destination = buffers->fbo;
-    }
+    const GLuint destination = camera.target ? TargetBuffersOf(*camera.target).fbo : 0;
     const Shader& present = *state_->present;
     const Program* program = ProgramFor(present, 0, 0, false);
     if (program == nullptr) return;
@@ -911,6 +919,32 @@ void Device::Present(Camera& camera, GLuint sourceTexture, bool composite) {
     }
     glBindVertexArray(shared_->emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+// ---- drawing of others -------------------------------------------------------------------------
+
+void Device::AdoptAndForget() {
+    Adopt();
+    const std::shared_ptr<const Shader> present = state_->present;
+    *state_ = State{};
+    state_->present = present;
+}
+
+unsigned Device::ProgramName(const Shader& shader, int pass) {
+    AdoptAndForget();
+    if (pass < 0 || static_cast<size_t>(pass) >= shader.Passes().size()) return 0;
+    const Program* program = ProgramFor(shader, pass, 0, false);
+    return program != nullptr ? program->id : 0;
+}
+
+unsigned Device::TextureName(Texture& texture) {
+    AdoptAndForget();
+    return Uploads::Prepare(texture, shared_->norm16, shared_->maxAniso);
+}
+
+unsigned Device::TargetFramebuffer(RenderTexture& target) {
+    AdoptAndForget();
+    return TargetBuffersOf(target).fbo;
 }
 
 // ---- read-back ---------------------------------------------------------------------------------

@@ -59,6 +59,14 @@ public:
     RgbaImage Read(const Camera& camera);
     RgbaImage Read(const RenderTexture& target);
 
+    // For drawing of its own outside the cameras (the UI's back end). Each adopts the current
+    // context as BeginFrame does and makes the device forget the state it set last, since the
+    // caller sets its own. The program of a shader pass without keywords (0 when it does not
+    // build); a texture's name after its pending upload; a render texture's framebuffer.
+    unsigned ProgramName(const Shader& shader, int pass);
+    unsigned TextureName(Texture& texture);
+    unsigned TargetFramebuffer(RenderTexture& target);
+
 private:
     friend class Resource;
     struct Shared;
@@ -67,6 +75,8 @@ private:
     Device();
     ~Device();
 
+    void Adopt();
+    void AdoptAndForget();
     void Init();
     void UploadGlobals();
     void ReflectGlobals(unsigned program);
