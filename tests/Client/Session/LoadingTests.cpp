@@ -177,6 +177,21 @@ TEST_F(LoadingTest, AnExpiredAccountDuringLoadingLeavesOnce) {
     EXPECT_EQ(AccountSession::ConsumeMessage(), Expired);
 }
 
+TEST_F(LoadingTest, ASignInExitClearsTheAccountEvenWhenTheMenuCannotLoad) {
+    host.canLoad = false;
+    MakeSession();
+    ScriptLoad(City(1000));
+    service->Script("GET v1/catalog", Answer::Status(401));
+    Start();
+    Drain();
+    Frame(101);
+    EXPECT_EQ(host.menuLoads, 0);
+    EXPECT_EQ(session->Status(), Expired);
+    EXPECT_FALSE(session->Ready());
+    EXPECT_FALSE(AccountSession::IsSignedIn());
+    EXPECT_EQ(AccountSession::ConsumeMessage(), Expired);
+}
+
 TEST_F(LoadingTest, ARequiredUpdateDuringLoadingReachesTheMenuOnce) {
     MakeSession();
     ScriptLoad(City(1000));
