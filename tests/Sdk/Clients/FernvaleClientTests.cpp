@@ -461,7 +461,13 @@ TEST_F(FernvaleClientTest, FinishesEachExchangeOnTheNetworkThreadBeforeTheCaller
     EXPECT_TRUE(city.clockSynced) << "the clock is fed before the caller resumes";
     EXPECT_EQ(city.nextSeq, 42) << "the sequence is raised before the caller resumes";
 
-    const Resumed name = DrainUntilDone(scheduler, ReadName(*client, flowResumed));
+    // The reply is held until the exchange waits for it; one already in when awaited would finish
+    // at once on the caller's thread instead.
+    server.Hold({"GET v1/player"});
+    const Task<Resumed> naming = ReadName(*client, flowResumed);
+    ASSERT_TRUE(server.WaitHeld(1));
+    server.Release();
+    const Resumed name = DrainUntilDone(scheduler, naming);
     EXPECT_TRUE(name.failedWithAuth);
     EXPECT_EQ(name.thread, std::this_thread::get_id());
     EXPECT_NE(raisedOn, std::this_thread::get_id()) << "the event is raised on the network thread";
