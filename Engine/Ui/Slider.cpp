@@ -36,9 +36,8 @@ Slider::Slider(float low, float high, SliderDirection direction, float pageSize)
             if (at >= start && at <= start + extent) {
                 grab_ = at - start;
             } else if (pageSize_ > 0) {
-                // Towards the pointer, a page at a time, as the value grows along the axis.
-                const bool up = (at > start) == (high_ >= low_);
-                Step(up ? pageSize_ : -pageSize_);
+                // Towards the pointer, a page at a time (Step turns it round for a reversed range).
+                Step(at > start ? pageSize_ : -pageSize_);
                 return false;
             } else {
                 grab_ = extent / 2;

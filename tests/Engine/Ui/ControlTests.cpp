@@ -379,6 +379,7 @@ TEST_F(SliderTest, APressOnTheTrackJumpsOrPagesAndReversedRangesRunBackwards) {
         {0, 100, 0, 75},    // jumps under the pointer, held at the dragger's middle
         {100, 0, 0, 25},    // low on the left is the larger
         {0, 100, 10, 10},   // with a page size, a page towards the pointer
+        {100, 0, 10, 90},   // and towards the pointer in a reversed range too
         {-1, 1, 0, 0.5f},
     };
     for (const auto& c : cases) {
