@@ -142,7 +142,8 @@ float Slider::Travel() const {
 void Slider::DragTo(Vec2 panelPoint) {
     const float travel = Travel();
     const float t = travel > 0 ? std::clamp((Along(panelPoint) - grab_) / travel, 0.0f, 1.0f) : 0;
-    SetValue(low_ + t * (high_ - low_));
+    // The far end is high itself: low + (high - low) can round short of it.
+    SetValue(t >= 1 ? high_ : low_ + t * (high_ - low_));
 }
 
 }  // namespace Engine::Ui

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Engine/Ui/Button.h"
@@ -369,6 +370,21 @@ TEST_F(SliderTest, DraggingTheDraggerFollowsThePointerWithinTheRange) {
     slider.SetValue(75);
     Tick();
     EXPECT_FLOAT_EQ(slider.Dragger().WorldBound().x, 75) << "placed by percent";
+}
+
+TEST_F(SliderTest, DraggingToTheEndsGivesTheEndsExactly) {
+    // Ranges where low + (high - low) rounds short of high in float.
+    for (auto [low, high] : {std::pair{30.1428566f, 122.666664f}, std::pair{112.0f, -154.333328f}}) {
+        SCOPED_TRACE(high);
+        Root().Clear();
+        Slider& slider = Make(low, high);
+        Press({6, 10});
+        Move({500, 10});
+        EXPECT_EQ(slider.Value(), high);
+        Move({-50, 10});
+        EXPECT_EQ(slider.Value(), low);
+        Release({-50, 10});
+    }
 }
 
 TEST_F(SliderTest, APressOnTheTrackJumpsOrPagesAndReversedRangesRunBackwards) {
