@@ -63,8 +63,11 @@ bool PanelInput::WantsText(const std::vector<Panel*>& panels) {
 void PanelInput::Feed(const std::vector<Panel*>& panels, const Input& input) {
     auto press = [&](const PointerInput& base, glm::vec2 pixels) {
         Panel* hit = nullptr;
+        // Another button of a held mouse belongs to the panel holding it, or that panel would
+        // never see the release and keep its capture.
+        if (auto it = owners_.find(base.pointerId); it != owners_.end()) hit = it->second;
         for (Panel* p : panels)
-            if (p->Pick(At(*p, pixels))) {
+            if (!hit && p->Pick(At(*p, pixels))) {
                 hit = p;
                 break;
             }

@@ -71,6 +71,22 @@ TEST_F(PanelInputTest, PressesGoToTheTopmostPanelHitAndStayWithItUntilReleased) 
     EXPECT_EQ(boxDowns, 1);
 }
 
+TEST_F(PanelInputTest, AnotherButtonPressedWhileTheMouseIsHeldStaysWithThePanelHoldingIt) {
+    box->On<PointerDownEvent>([this](PointerDownEvent& e) {
+        if (e.button == 0) box->CapturePointer(e.pointerId);
+    });
+    Frame([](Input& in) { in.PressMouseButton(MouseButton::Left, {50, 550}); });  // the top panel's box
+    ASSERT_EQ(top.PointerCapture(0), box);
+    Frame([](Input& in) {
+        in.PressMouseButton(MouseButton::Right, {400, 300});  // over the bottom panel's button
+        in.ReleaseMouseButton(MouseButton::Right, {400, 300});
+        in.ReleaseMouseButton(MouseButton::Left, {400, 300});
+    });
+    EXPECT_EQ(top.PointerCapture(0), nullptr) << "no capture outlives the buttons";
+    EXPECT_EQ(bottom.PointerCapture(0), nullptr);
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(PanelInputTest, KeysAndTextReachTheFocusedFieldAndTextInputFollowsItsFocus) {
     EXPECT_FALSE(Engine::Ui::Gl::PanelInput::WantsText(panels));
     Frame([](Input& in) { in.PressMouseButton(MouseButton::Left, {400, 550}); });  // the field
