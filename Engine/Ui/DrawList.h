@@ -29,7 +29,7 @@ struct BoxInstance {
     float transform[4];   // a, b, c, d of pixel = (a x + c y + tx, b x + d y + ty)
     float translation[2];
     float image;          // 1 when the run's image fills the box inside its borders
-    float unused;
+    float imageOpacity;   // the opacity the image is faded by, as the colours are
     float radii[4];       // top-left, top-right, bottom-right, bottom-left; clamped to fit
     float borders[4];     // left, top, right, bottom
     uint32_t fill;

@@ -249,6 +249,7 @@ void PanelPainter::AddBox(const Element& e, const Transform2D& m, float opacity,
     b.translation[0] = m.tx;
     b.translation[1] = m.ty;
     b.image = s.backgroundImage ? 1.0f : 0.0f;
+    b.imageOpacity = std::min(opacity, 1.0f);
     list_.AddBox(clip, b, s.backgroundImage);
 }
 

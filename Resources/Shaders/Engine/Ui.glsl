@@ -48,7 +48,7 @@ void main() {
 #state Cull=Off ZWrite=Off ZTest=Always Blend=Premultiplied
 #vertex
 // Per instance: fv_Uv0 the rectangle in points, fv_Uv1 and fv_Uv2.xy the transform to pixels,
-// fv_Uv2.z the image flag, fv_Uv3 the corner radii, fv_Color the fill.
+// fv_Uv2.z the image flag, fv_Uv2.w the image's opacity, fv_Uv3 the corner radii, fv_Color the fill.
 layout(location = 7) in vec4 fv_BoxBorders;  // left, top, right, bottom
 layout(location = 12) in vec4 fv_BoxLeftColor;
 layout(location = 13) in vec4 fv_BoxTopColor;
@@ -64,6 +64,7 @@ flat out vec4 topColor;
 flat out vec4 rightColor;
 flat out vec4 bottomColor;
 flat out float image;
+flat out float imageOpacity;
 void main() {
     rect = fv_Uv0;
     radii = fv_Uv3;
@@ -74,6 +75,7 @@ void main() {
     rightColor = fv_BoxRightColor;
     bottomColor = fv_BoxBottomColor;
     image = fv_Uv2.z;
+    imageOpacity = fv_Uv2.w;
     mat2 toPixels = mat2(fv_Uv1.xy, fv_Uv1.zw);
     // A pixel and a half around the box, for its soft edge.
     float margin = 1.5 / max(sqrt(abs(determinant(toPixels))), 1e-6);
@@ -94,6 +96,7 @@ flat in vec4 topColor;
 flat in vec4 rightColor;
 flat in vec4 bottomColor;
 flat in float image;
+flat in float imageOpacity;
 out vec4 color;
 
 // Signed distance to a box with a radius per corner (top-left, top-right, bottom-right,
@@ -130,7 +133,8 @@ void main() {
         vec4 picture = texture(_Image, clamp((local - innerBox.xy) / max(innerBox.zw, vec2(1e-6)), 0.0, 1.0));
         if (_ImageSrgb > 0.5) picture.rgb = UiEncode(picture.rgb);
         picture.rgb *= picture.a;
-        background = picture + fill * (1.0 - picture.a);
+        // The fill comes faded already; the picture over it fades with it.
+        background = picture * imageOpacity + fill * (1.0 - picture.a);
     }
     color = UiOutput(side * (outer - inner) + background * inner);
 }

@@ -196,8 +196,12 @@ TEST_F(DrawListTest, BackgroundImagesTravelWithTheirBoxes) {
     const DrawList& list = Frame();
     ASSERT_EQ(list.boxes.size(), 1u);
     EXPECT_EQ(list.boxes[0].image, 1);
+    EXPECT_EQ(list.boxes[0].imageOpacity, 1);
     EXPECT_EQ(list.commands[0].image, image.get());
     EXPECT_EQ(list.images, std::vector<std::shared_ptr<Engine::Render::Texture>>{image});
+    Root().Style().Set(Prop::Opacity, 0.5f);
+    e.Style().Set(Prop::Opacity, 0.5f);
+    EXPECT_FLOAT_EQ(Frame().boxes[0].imageOpacity, 0.25f) << "multiplied down, as the colours are";
 }
 
 TEST_F(DrawListTest, AFullGlyphAtlasStartsAgainAndTheListIsRebuilt) {

@@ -262,13 +262,20 @@ TEST_F(RenderTest, BackgroundImagesStretchOverTheBoxInsideItsBorders) {
     image->Apply();
     Css("#pic { position: absolute; left: 20px; top: 20px; width: 80px; height: 60px; border-width: 2px;"
         " border-color: #000000; background-color: #ffff00; }");
-    Add("pic").Style().Set(Prop::BackgroundImage, image);
+    Element& pic = Add("pic");
+    pic.Style().Set(Prop::BackgroundImage, image);
     const RgbaImage picture = Draw();
     EXPECT_TRUE(Near(picture, 30, 30, red));
     EXPECT_TRUE(Near(picture, 90, 30, {0, 255, 0}));
     EXPECT_TRUE(Near(picture, 30, 70, blue));
     EXPECT_TRUE(Near(picture, 90, 70, {255, 255, 0}));  // a clear texel shows the background colour
     EXPECT_TRUE(Near(picture, 21, 50, black));          // the border stays
+
+    pic.Style().Set(Prop::Opacity, 0.5f);  // the picture fades with its box, over the white root
+    const RgbaImage faded = Draw();
+    EXPECT_TRUE(Near(faded, 30, 30, {255, 128, 128}));
+    EXPECT_TRUE(Near(faded, 90, 70, {255, 255, 128}));
+    EXPECT_TRUE(Near(faded, 21, 50, {128, 128, 128}));
 }
 
 TEST_F(RenderTest, PanelsRenderIntoTexturesWithATransparentBackground) {
