@@ -87,11 +87,16 @@ Task<void> CitySession::StartUp(std::shared_ptr<CitySession> self) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || self->destroyed_) co_return;
+    // A session already leaving for the menu keeps its exit: a late failure is not recorded.
+    if (!failure || self->Leaving()) co_return;
     self->loadFailed_ = true;
     self->status_ = "Couldn't load the city from " + self->ApiBaseUrl() + ": " + MessageOf(failure);
     Engine::Log::Exception("City load failed: ", failure);
 }
+
+// The preload's exchange runs beside the loading ones, and its signal may already have sent the
+// session to the menu: then nothing more is loaded or shown.
+bool CitySession::Leaving() const { return destroyed_ || returningToMenu_; }
 
 Task<void> CitySession::Load(std::shared_ptr<CitySession> self, std::string token) {
     const Engine::Net::Uri address = Sdk::FernvaleAuthClient::NormalizeBaseUrl(Engine::Net::Uri::Parse(self->ApiBaseUrl()));
@@ -111,18 +116,18 @@ Task<void> CitySession::Load(std::shared_ptr<CitySession> self, std::string toke
     self->status_ = "Loading catalog";
     Task<Sdk::Reply<Sdk::Catalog>> catalogRead = self->client_->GetCatalogAsync();
     Sdk::Reply<Sdk::Catalog> catalog = co_await catalogRead;
-    if (self->destroyed_) co_return;
+    if (self->Leaving()) co_return;
     self->catalog_ = std::move(catalog);
 
     self->status_ = "Loading city";
     Task<Sdk::Reply<Sdk::CityReply>> cityRead = self->client_->GetCityAsync();
     Sdk::Reply<Sdk::CityReply> city = co_await cityRead;
-    if (self->destroyed_) co_return;
+    if (self->Leaving()) co_return;
     if (city && !city->Ok && city->Error == "no_city") {
         self->status_ = "Founding a city";
         Task<Sdk::Reply<Sdk::CityReply>> founding = self->client_->FoundCityAsync();
         city = co_await founding;
-        if (self->destroyed_) co_return;
+        if (self->Leaving()) co_return;
     }
     if (!city || !city->Ok) throw std::runtime_error("the server answered " + (city ? city->Error.value_or("") : ""));
     // An ok reply without a city would leave a ready session with nothing to show or predict on.
@@ -133,7 +138,7 @@ Task<void> CitySession::Load(std::shared_ptr<CitySession> self, std::string toke
     self->status_ = "Loading terrain";
     Task<Sdk::Reply<Sdk::TerrainReply>> terrainRead = self->client_->GetTerrainAsync();
     Sdk::Reply<Sdk::TerrainReply> terrain = co_await terrainRead;
-    if (self->destroyed_) co_return;
+    if (self->Leaving()) co_return;
     if (!terrain || !terrain->Ok) throw std::runtime_error("no terrain: " + (terrain ? terrain->Error.value_or("") : ""));
     self->terrainReply_ = terrain;
 

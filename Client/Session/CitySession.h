@@ -195,6 +195,8 @@ private:
     double UnscaledNow() const;
     void PutOffRefresh();
     std::optional<std::string> TryGetIdentity() const;
+    // Destroyed, or on its way to the main menu.
+    bool Leaving() const;
     void AnswerQueuedOffline();
 
     static Engine::Task<void> StartUp(std::shared_ptr<CitySession> self);

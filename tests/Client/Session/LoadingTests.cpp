@@ -217,6 +217,49 @@ TEST_F(LoadingTest, ARequiredUpdateDuringLoadingReachesTheMenuOnce) {
     EXPECT_TRUE(AccountSession::IsSignedIn());  // an update keeps the account
 }
 
+TEST_F(LoadingTest, AnExitSignalledWhileTheTerrainLoadsEndsTheLoad) {
+    // The planet preload runs beside the terrain read; its signal leaves for the menu, and what the
+    // terrain read brings afterwards neither shows the city nor replaces the exit.
+    struct Case {
+        const char* name;
+        Answer planet;
+        Answer terrain;
+    };
+    const std::vector<Case> cases{
+        {"expired, terrain arrives", Answer::Status(401), Reply(Terrain())},
+        {"expired, terrain fails", Answer::Status(401), Answer::Status(500)},
+        {"update, terrain arrives", Answer::Status(426, UpdateBody), Reply(Terrain())},
+        {"update, terrain fails", Answer::Status(426, UpdateBody), Answer::Broken()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service = std::make_shared<ScriptedService>();
+        journal.lines.clear();
+        host.menuLoads = 0;
+        MakeSession();
+        ScriptLoad(City(1000));
+        service->Script("GET v1/planet", c.planet);
+        service->Hold("GET v1/city/terrain");
+        Start();
+        Drain();
+        ASSERT_EQ(service->Waiting("GET v1/city/terrain"), 1u);
+        Frame(101);
+        ASSERT_EQ(host.menuLoads, 1);
+        const std::string status = session->Status();
+        ASSERT_TRUE(service->Respond("GET v1/city/terrain", c.terrain));
+        Frame(102);
+        Frame(103);
+        EXPECT_FALSE(session->Ready());
+        EXPECT_FALSE(session->LoadFailed());
+        EXPECT_EQ(session->Status(), status);
+        EXPECT_TRUE(journal.lines.empty()) << journal.lines.front();
+        EXPECT_EQ(host.menuLoads, 1);
+        EXPECT_EQ(service->Count("GET v1/trades"), 0u);
+        session->Destroy();
+        MainMenuRoot::PendingClientUpdate.reset();
+    }
+}
+
 TEST_F(LoadingTest, SignalsFromLaterExchangesLeaveAtTheNextFrame) {
     // An expired account seen by a refresh.
     Load();
