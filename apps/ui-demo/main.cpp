@@ -122,7 +122,7 @@ void Build(Panel& panel) {
     pill.RemoveClass(Button::UssClass);
 
     auto& name = Add<TextField>(left, "", "Name");
-    name.SetValueWithoutNotify("Ada Lovelace");
+    name.SetValueWithoutNotify("Ada Thornbury");
     auto& password = Add<TextField>(left, "", "Password");
     password.SetPasswordMode(true);
     password.SetValueWithoutNotify("hunter22");
@@ -144,7 +144,7 @@ void Build(Panel& panel) {
     panel.Update();
     list.SetScrollOffset({0, 30});
     name.Focus();
-    name.SelectRange(4, 12);  // "Lovelace" selected
+    name.SelectRange(4, 13);  // "Thornbury" selected
 }
 
 }  // namespace

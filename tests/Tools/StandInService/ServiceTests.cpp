@@ -264,11 +264,11 @@ TEST(StandInService, ThePlayersNameIsTheirCitysName) {
     Service service;
     const std::string token = service.Founder("ada@example.com");
     EXPECT_EQ(service.Get("/v1/player", token).body["displayName"], "ada");
-    const Reply renamed = service.Send("PATCH", "/v1/player", token, R"({"displayName":"  Ada Lovelace "})");
-    EXPECT_EQ(renamed.body, Json::parse(R"({"ok":true,"error":null,"displayName":"Ada Lovelace"})"));
+    const Reply renamed = service.Send("PATCH", "/v1/player", token, R"({"displayName":"  Ada Thornbury "})");
+    EXPECT_EQ(renamed.body, Json::parse(R"({"ok":true,"error":null,"displayName":"Ada Thornbury"})"));
     bool found = false;
     const Reply planet = service.Get("/v1/planet", token);
-    for (const Json& city : planet.body["cities"]) found = found || (city["you"] == true && city["name"] == "Ada Lovelace");
+    for (const Json& city : planet.body["cities"]) found = found || (city["you"] == true && city["name"] == "Ada Thornbury");
     EXPECT_TRUE(found);
 }
 
