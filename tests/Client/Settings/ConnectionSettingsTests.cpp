@@ -78,19 +78,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsDevApiTest,
 
 class InstalledBuildTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Engine::Resources::ClearOverlays();
-        Engine::Resources::AddOverlay(overlay.Path());
-        ConnectionSettings::ForgetInstalledBuildForTesting();
-    }
+    void SetUp() override { ConnectionSettings::ForgetInstalledBuildForTesting(); }
     void TearDown() override {
         Engine::Platform::ResetKindForTesting();
         ConnectionSettings::ForgetInstalledBuildForTesting();
-        Engine::Resources::ClearOverlays();
     }
     void ShipBuild(std::string_view text) const { overlay.Write("Settings/ClientBuild.txt", text); }
 
-    Fernvale::Testing::TempFolder overlay;
+    Fernvale::Testing::OverlayFolder overlay;
 };
 
 TEST_F(InstalledBuildTest, DesktopSendsNeitherPlatformNorBuildAndNeverReadsIt) {

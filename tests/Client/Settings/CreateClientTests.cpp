@@ -7,7 +7,6 @@
 
 #include "Client/Settings/ConnectionSettings.h"
 #include "Engine/Core/Platform.h"
-#include "Engine/Core/Resources.h"
 #include "Sdk/FernvaleClient.h"
 #include "tests/Client/Support/TempFolder.h"
 #include "tests/Sdk/Clients/ServiceFixture.h"
@@ -29,15 +28,12 @@ struct HeaderCase {
 class CreateClientTest : public ::testing::TestWithParam<HeaderCase> {
 protected:
     void SetUp() override {
-        Engine::Resources::ClearOverlays();
-        Engine::Resources::AddOverlay(overlay.Path());
         ConnectionSettings::ForgetInstalledBuildForTesting();
         server.Script("GET health", {200, R"({"ok":true,"catalogVersion":3})"});
     }
     void TearDown() override {
         Engine::Platform::ResetKindForTesting();
         ConnectionSettings::ForgetInstalledBuildForTesting();
-        Engine::Resources::ClearOverlays();
     }
     // The request the service saw from a new client's health call.
     Fernvale::Sdk::Testing::Seen OneCall(const std::optional<std::string>& token) {
@@ -48,7 +44,7 @@ protected:
         return requests.back();
     }
 
-    Fernvale::Testing::TempFolder overlay;
+    Fernvale::Testing::OverlayFolder overlay;
     ScriptedServer server;
 };
 

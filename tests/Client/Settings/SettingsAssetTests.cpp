@@ -67,19 +67,14 @@ public:
 
 class SettingsAssetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Engine::Resources::ClearOverlays();
-        Engine::Resources::AddOverlay(overlay.Path());
-    }
     void TearDown() override {
         ProbeSettings::Active()->Destroy();
         ProbeSettings::Changed.Clear();
         OtherSettings::Changed.Clear();
-        Engine::Resources::ClearOverlays();
     }
     void Ship(std::string_view json) const { overlay.Write("Settings/ProbeSettings.json", json); }
 
-    Fernvale::Testing::TempFolder overlay;
+    Fernvale::Testing::OverlayFolder overlay;
     Engine::ScopedLogCapture log;
 };
 

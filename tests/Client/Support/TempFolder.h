@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Engine/Core/Resources.h"
+
 namespace Fernvale::Testing {
 
 class TempFolder {
@@ -39,6 +41,17 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A temporary folder that is the only resource overlay while it lives: what a test writes below
+// it replaces the shipped resource of that name.
+class OverlayFolder : public TempFolder {
+public:
+    OverlayFolder() {
+        Engine::Resources::ClearOverlays();
+        Engine::Resources::AddOverlay(Path());
+    }
+    ~OverlayFolder() { Engine::Resources::ClearOverlays(); }
 };
 
 }  // namespace Fernvale::Testing

@@ -224,14 +224,9 @@ TEST(WorldSettings, DefaultsTheInterfaceReadsToo) {
 
 class WorldSettingsAssetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Engine::Resources::ClearOverlays();
-        Engine::Resources::AddOverlay(overlay.Path());
-        DestroyActive();
-    }
+    void SetUp() override { DestroyActive(); }
     void TearDown() override {
         DestroyActive();
-        Engine::Resources::ClearOverlays();
         Engine::Resources::SetRoot(shipped);
     }
     static void DestroyActive() {
@@ -244,7 +239,7 @@ protected:
     }
 
     const std::filesystem::path shipped = Engine::Resources::Root();
-    Fernvale::Testing::TempFolder overlay;
+    Fernvale::Testing::OverlayFolder overlay;
     Engine::ScopedLogCapture log;
 };
 
