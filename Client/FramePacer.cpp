@@ -49,15 +49,9 @@ void FramePacer::Release() {
 
 bool FramePacer::IsActive() const { return activity_ && activity_->IsActive(NowMs()); }
 
-void FramePacer::Awake() {
-    InitializeActivity();
-    Apply(true);
-}
+void FramePacer::Awake() { Apply(true); }
 
-void FramePacer::OnEnable() {
-    InitializeActivity();
-    Apply(true);
-}
+void FramePacer::OnEnable() { Apply(true); }
 
 void FramePacer::Update() {
     if (PointerActive()) Poke();
