@@ -98,6 +98,15 @@ TEST_F(AccountSessionTest, NothingSavedStartsSignedOutSilently) {
     }
 }
 
+// A case's name as a test name, which may hold only letters, digits and underscores.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 struct InvalidRecord {
     const char* name;
     std::string text;
@@ -146,12 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidRecord{"a list", "[1]", "Invalid JSON: expected an object, found a list."},
         InvalidRecord{"a token of another type", R"({"Version":1,"Token":7,"Email":"a@example.test","BaseUrl":"https://x.example/"})",
                       "Invalid JSON at Token: expected a string, found an integer out of range."}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    CaseName<InvalidRecord>);
 
 struct BadReply {
     const char* name;
@@ -185,12 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadReplyTest,
                                            BadReply{"blank token", Reply("  ")}, BadReply{"no token", Reply(std::nullopt, AuthUser{7, "a@example.test"})},
                                            BadReply{"blank e-mail", Reply(Token, 7, " ")}, BadReply{"no e-mail", Reply(Token, AuthUser{7, std::nullopt})},
                                            BadReply{"no user", Reply(Token, std::nullopt)}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         CaseName<BadReply>);
 
 TEST_F(AccountSessionTest, ARefusedAddressFailsBeforeAnythingChanges) {
     AccountSession::SignIn(Reply(Prefix + "first"), Uri::Parse("https://x.example/"));
