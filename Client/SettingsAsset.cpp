@@ -62,8 +62,7 @@ void SettingsReader::IgnoreNonObject(std::string_view key, const Value& found) c
 }
 
 void SettingsReader::Ignore(std::string_view key, JsonException& e) const {
-    e.WithinKey(key);
-    for (const SettingsReader* part = this; part->parent_; part = part->parent_) e.WithinKey(part->key_);
+    e.WithinKey(PathOf(key));
     Engine::Log::Warning(std::string(asset_) + ": " + e.what() + " The field keeps its default.");
 }
 
