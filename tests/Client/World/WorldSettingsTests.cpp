@@ -222,17 +222,19 @@ TEST(WorldSettings, DefaultsTheInterfaceReadsToo) {
     EXPECT_EQ(terrain.bushesPerBlock, glm::vec2(2, 3));
 }
 
+// So that the next reader of each world asset loads it afresh.
+void DestroyActive() {
+    CameraSettings::Active()->Destroy();
+    CitySettings::Active()->Destroy();
+    TerrainSettings::Active()->Destroy();
+}
+
 class WorldSettingsAssetTest : public ::testing::Test {
 protected:
     void SetUp() override { DestroyActive(); }
     void TearDown() override {
         DestroyActive();
         Engine::Resources::SetRoot(shipped);
-    }
-    static void DestroyActive() {
-        CameraSettings::Active()->Destroy();
-        CitySettings::Active()->Destroy();
-        TerrainSettings::Active()->Destroy();
     }
     void Ship(std::string_view type, std::string_view json) const {
         overlay.Write("Settings/" + std::string(type) + ".json", json);
@@ -335,9 +337,7 @@ TEST(ShippedWorldSettingsTest, ReadCleanlyWithTheirDefaults) {
     for (std::string_view type : {"CameraSettings", "CitySettings", "TerrainSettings"})
         EXPECT_TRUE(Engine::Resources::Resolve("Settings/" + std::string(type))) << type;
     Engine::ScopedLogCapture log;
-    CameraSettings::Active()->Destroy();
-    CitySettings::Active()->Destroy();
-    TerrainSettings::Active()->Destroy();
+    DestroyActive();
     EXPECT_EQ(DumpOf(*CameraSettings::Active()), DefaultsOf<CameraSettings>());
     EXPECT_EQ(DumpOf(*CitySettings::Active()), DefaultsOf<CitySettings>());
     EXPECT_EQ(DumpOf(*TerrainSettings::Active()), DefaultsOf<TerrainSettings>());
