@@ -148,12 +148,15 @@ void Painter2D::EnsureSubPath() {
     start_ = current_;
 }
 
+bool Painter2D::Coincide(Vec2 a, Vec2 b) const {
+    const float epsilon = 1e-3f / pixelsPerPoint_;
+    return std::abs(a.x - b.x) <= epsilon && std::abs(a.y - b.y) <= epsilon;
+}
+
 void Painter2D::AddPoint(Vec2 p) {
     p = Clamped(p);
     current_ = p;
-    const Vec2 last = points_.back();
-    const float epsilon = 1e-3f / pixelsPerPoint_;
-    if (std::abs(p.x - last.x) <= epsilon && std::abs(p.y - last.y) <= epsilon) return;
+    if (Coincide(p, points_.back())) return;
     points_.push_back(p);
     subPaths_.back().end = static_cast<uint32_t>(points_.size());
 }
@@ -234,14 +237,10 @@ void Painter2D::Fill() {
     if ((color >> 24) == 0) return;
     if (circle_.valid && subPaths_.size() == 1) return FillCircle(color);
     outlineContours_.clear();
-    const float epsilon = 1e-3f / pixelsPerPoint_;
     for (const SubPath& s : subPaths_) {
         uint32_t end = s.end;
         // Every subpath is closed for filling; a last point on the first adds no edge.
-        if (end - s.begin > 1) {
-            const Vec2 a = points_[s.begin], b = points_[end - 1];
-            if (std::abs(a.x - b.x) <= epsilon && std::abs(a.y - b.y) <= epsilon) --end;
-        }
+        if (end - s.begin > 1 && Coincide(points_[s.begin], points_[end - 1])) --end;
         if (end - s.begin >= 3) outlineContours_.push_back({s.begin, end, true});
     }
     FillOutline(points_, outlineContours_, color);
@@ -253,8 +252,7 @@ void Painter2D::FillCircle(uint32_t color) {
     const SubPath& s = subPaths_[0];
     uint32_t n = s.end - s.begin;
     const Vec2* p = &points_[s.begin];
-    const float epsilon = 1e-3f / pixelsPerPoint_;
-    if (n > 1 && std::abs(p[0].x - p[n - 1].x) <= epsilon && std::abs(p[0].y - p[n - 1].y) <= epsilon) --n;
+    if (n > 1 && Coincide(p[0], p[n - 1])) --n;
     if (n < 3) return;
     const Vec2 c = circle_.centre;
     const float r = circle_.radius;
@@ -362,19 +360,13 @@ void Painter2D::Stroke() {
     };
     auto push = [&](Vec2 p) {
         SubPath& c = outlineContours_.back();
-        if (c.end > c.begin) {
-            const Vec2 last = outline_.back();
-            if (std::abs(p.x - last.x) <= epsilon && std::abs(p.y - last.y) <= epsilon) return;
-        }
+        if (c.end > c.begin && Coincide(p, outline_.back())) return;
         outline_.push_back(p);
         c.end = static_cast<uint32_t>(outline_.size());
     };
     auto endContour = [&] {
         SubPath& c = outlineContours_.back();
-        if (c.end - c.begin > 1) {
-            const Vec2 a = outline_[c.begin], b = outline_.back();
-            if (std::abs(a.x - b.x) <= epsilon && std::abs(a.y - b.y) <= epsilon) c.end--;
-        }
+        if (c.end - c.begin > 1 && Coincide(outline_[c.begin], outline_.back())) c.end--;
         if (c.end - c.begin < 3) {
             outline_.resize(c.begin);
             outlineContours_.pop_back();

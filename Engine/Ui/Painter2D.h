@@ -74,6 +74,8 @@ private:
     };
 
     void EnsureSubPath();
+    // Points closer than a thousandth of a pixel on both axes count as one.
+    bool Coincide(Vec2 a, Vec2 b) const;
     void AddPoint(Vec2 p);
     void FillOutline(const std::vector<Vec2>& points, const std::vector<SubPath>& contours, uint32_t color);
     void FillCircle(uint32_t color);

@@ -20,6 +20,19 @@ constexpr Color defaultSelection = Color::Rgba(0.24f, 0.52f, 1.0f, 0.35f);
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The bytes of the longest start of text that takes at most units UTF-16 code units, as the
+// maximum length counts.
+size_t Utf16Prefix(std::string_view text, size_t units) {
+    size_t at = 0, taken = 0;
+    while (at < text.size()) {
+        size_t next = at;
+        taken += Utf8::Decode(text, next) > 0xFFFF ? 2 : 1;
+        if (taken > units) break;
+        at = next;
+    }
+    return at;
+}
+
 // The caret's x before the character at byte `at` of a line; past the last glyph at its end.
 float CaretX(const TextLine& line, size_t at) {
     for (const GlyphRun& run : line.runs)
@@ -243,16 +256,7 @@ void TextInputBase::SetTextWithoutNotify(std::string text) {
     text_.clear();
     cursor_ = anchor_ = 0;
     text_ = Filter(text, 0);
-    if (maxLength_ >= 0) {
-        size_t at = 0, units = 0;
-        while (at < text_.size()) {
-            size_t next = at;
-            units += Utf8::Decode(text_, next) > 0xFFFF ? 2 : 1;
-            if (units > size_t(maxLength_)) break;
-            at = next;
-        }
-        text_.resize(at);
-    }
+    if (maxLength_ >= 0) text_.resize(Utf16Prefix(text_, size_t(maxLength_)));
     cursor_ = anchor_ = text_.size();
     composition_.clear();
     input_->Reshape();
@@ -278,14 +282,7 @@ void TextInputBase::Insert(std::string_view typed) {
     if (maxLength_ >= 0) {
         const size_t kept = Utf8::Utf16Length(text_) - Utf8::Utf16Length(std::string_view(text_).substr(lo, hi - lo));
         const size_t room = kept >= size_t(maxLength_) ? 0 : size_t(maxLength_) - kept;
-        size_t at = 0, units = 0;
-        while (at < taken.size()) {
-            size_t next = at;
-            units += Utf8::Decode(taken, next) > 0xFFFF ? 2 : 1;
-            if (units > room) break;
-            at = next;
-        }
-        taken.resize(at);
+        taken.resize(Utf16Prefix(taken, room));
     }
     if (taken.empty()) return;
     text_.replace(lo, hi - lo, taken);
