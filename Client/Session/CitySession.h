@@ -197,6 +197,8 @@ private:
     std::optional<std::string> TryGetIdentity() const;
     // Destroyed, or on its way to the main menu.
     bool Leaving() const;
+    // Takes the service's city as confirmed and shows it.
+    void Adopt(SnapshotPtr snapshot);
     void AnswerQueuedOffline();
 
     static Engine::Task<void> StartUp(std::shared_ptr<CitySession> self);

@@ -58,9 +58,7 @@ Task<Reply<R>> CitySession::RunExclusive(std::shared_ptr<CitySession> self,
     Reply<R> reply = co_await exchange;
     if (self->destroyed_) co_return reply;
     if (reply && reply->Snapshot) {
-        self->confirmed_ = reply->Snapshot;
-        self->snapshot_ = reply->Snapshot;
-        self->Present();
+        self->Adopt(reply->Snapshot);
     }
     if (finishesAllTimers && reply && reply->Ok) self->latestShipmentArrival_ = 0;
     co_return reply;
@@ -106,9 +104,7 @@ Task<Reply<Sdk::ForeignTradeReply>> CitySession::ReadMarket(std::shared_ptr<City
                            self->pending_.empty();
     const bool notOlder = !self->confirmed_ || reply->Snapshot->AsOf >= self->confirmed_->AsOf;
     if (unchanged && notOlder) {
-        self->confirmed_ = reply->Snapshot;
-        self->snapshot_ = reply->Snapshot;
-        self->Present();
+        self->Adopt(reply->Snapshot);
     }
     co_return reply;
 }

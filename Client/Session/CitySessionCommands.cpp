@@ -165,9 +165,7 @@ Task<void> CitySession::RunRefresh(std::shared_ptr<CitySession> self) {
     const bool unchanged = sent == self->commandsSent_ && generation == self->viewGeneration_ &&
                            self->pending_.empty() && !self->ReadOnly();
     if (!reply || !reply->Ok || !reply->Snapshot || !unchanged) co_return;
-    self->confirmed_ = reply->Snapshot;
-    self->snapshot_ = reply->Snapshot;
-    self->Present();
+    self->Adopt(reply->Snapshot);
     Engine::Spawn(RefreshTimerShipments(self), "Timer shipments");
 }
 
