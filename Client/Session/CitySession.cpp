@@ -188,7 +188,7 @@ void CitySession::Tick() {
     if (!ready_) return;
     clock_->Tick();
     if (city_) city_->Tick(clock_->Now());
-    if (isVisiting_ || switching_ || tradeBusy_ || refreshing_ || !pending_.empty()) return;
+    if (!Quiet() || refreshing_) return;
     if (UnscaledNow() >= nextRefresh_) Refresh();
 }
 
