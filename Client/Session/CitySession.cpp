@@ -153,9 +153,7 @@ Task<void> CitySession::Load(std::shared_ptr<CitySession> self, std::string toke
     }
     if (self->rig_) self->rig_->FrameCity(terrain->GridSize);
 
-    self->confirmed_ = city->Snapshot;
-    self->snapshot_ = city->Snapshot;
-    self->Present();
+    self->Adopt(city->Snapshot);
 
     self->status_ = "Ready";
     self->PutOffRefresh();
@@ -190,7 +188,7 @@ void CitySession::Tick() {
     if (!ready_) return;
     clock_->Tick();
     if (city_) city_->Tick(clock_->Now());
-    if (isVisiting_ || switching_ || tradeBusy_ || refreshing_ || !pending_.empty()) return;
+    if (!Quiet() || refreshing_) return;
     if (UnscaledNow() >= nextRefresh_) Refresh();
 }
 
@@ -208,6 +206,11 @@ void CitySession::Present() {
         if (terrain_) terrain_->UpdateProps(*occupancy_, shown->Placements);
     }
     if (life_) life_->Sync();
+}
+
+void CitySession::Adopt(SnapshotPtr snapshot) {
+    confirmed_ = snapshot;
+    Apply(std::move(snapshot));
 }
 
 void CitySession::Apply(SnapshotPtr snapshot) {

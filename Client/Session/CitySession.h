@@ -197,6 +197,14 @@ private:
     std::optional<std::string> TryGetIdentity() const;
     // Destroyed, or on its way to the main menu.
     bool Leaving() const;
+    // Takes the service's city as confirmed and shows it.
+    void Adopt(SnapshotPtr snapshot);
+    // No visit, exclusive call or command runs or waits.
+    bool Quiet() const { return !ReadOnly() && pending_.empty(); }
+    // Quiet, and nothing was sent or shown since a read noted these counts: its city may be adopted.
+    bool Unchanged(int32_t sent, int32_t generation) const {
+        return Quiet() && sent == commandsSent_ && generation == viewGeneration_;
+    }
     void AnswerQueuedOffline();
 
     static Engine::Task<void> StartUp(std::shared_ptr<CitySession> self);

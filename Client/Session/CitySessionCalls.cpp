@@ -57,23 +57,19 @@ Task<Reply<R>> CitySession::RunExclusive(std::shared_ptr<CitySession> self,
     Task<Reply<R>> exchange = call(*self->client_);
     Reply<R> reply = co_await exchange;
     if (self->destroyed_) co_return reply;
-    if (reply && reply->Snapshot) {
-        self->confirmed_ = reply->Snapshot;
-        self->snapshot_ = reply->Snapshot;
-        self->Present();
-    }
+    if (reply && reply->Snapshot) self->Adopt(reply->Snapshot);
     if (finishesAllTimers && reply && reply->Ok) self->latestShipmentArrival_ = 0;
     co_return reply;
 }
 
 Task<Reply<Sdk::TradeReply>> CitySession::TradeAsync(TradeCall call) {
     if (!call) return Task<Reply<Sdk::TradeReply>>::FromException(std::make_exception_ptr(Engine::ArgumentNullException("call")));
-    if (!ready_ || destroyed_ || ReadOnly() || !pending_.empty()) return Refused<Reply<Sdk::TradeReply>>(WaitMessage);
+    if (!ready_ || destroyed_ || !Quiet()) return Refused<Reply<Sdk::TradeReply>>(WaitMessage);
     return RunExclusive<Sdk::TradeReply>(shared_from_this(), std::move(call), false);
 }
 
 Task<Reply<Sdk::CityReply>> CitySession::FinishTimersAsync(std::optional<std::string> instanceId) {
-    if (!ready_ || destroyed_ || ReadOnly() || !pending_.empty() || !CanSkipUpgradeTimers())
+    if (!ready_ || destroyed_ || !Quiet() || !CanSkipUpgradeTimers())
         return Refused<Reply<Sdk::CityReply>>(TimerSkipMessage);
     const bool all = !instanceId;
     std::function<Task<Reply<Sdk::CityReply>>(Sdk::FernvaleClient&)> call = [id = std::move(instanceId)](Sdk::FernvaleClient& client) {
@@ -83,7 +79,7 @@ Task<Reply<Sdk::CityReply>> CitySession::FinishTimersAsync(std::optional<std::st
 }
 
 Task<Reply<Sdk::CityReply>> CitySession::FinishResearchAsync(std::string techId) {
-    if (!ready_ || destroyed_ || ReadOnly() || !pending_.empty() || !CanSkipResearchTimers())
+    if (!ready_ || destroyed_ || !Quiet() || !CanSkipResearchTimers())
         return Refused<Reply<Sdk::CityReply>>(ResearchSkipMessage);
     std::function<Task<Reply<Sdk::CityReply>>(Sdk::FernvaleClient&)> call = [id = std::move(techId)](Sdk::FernvaleClient& client) {
         return client.FinishResearchAsync(id);
@@ -102,14 +98,8 @@ Task<Reply<Sdk::ForeignTradeReply>> CitySession::ReadMarket(std::shared_ptr<City
     Task<Reply<Sdk::ForeignTradeReply>> read = self->client_->GetForeignTradeAsync();
     Reply<Sdk::ForeignTradeReply> reply = co_await read;
     if (self->destroyed_ || !reply || !reply->Ok || !reply->Snapshot) co_return reply;
-    const bool unchanged = !self->ReadOnly() && generation == self->viewGeneration_ && sent == self->commandsSent_ &&
-                           self->pending_.empty();
     const bool notOlder = !self->confirmed_ || reply->Snapshot->AsOf >= self->confirmed_->AsOf;
-    if (unchanged && notOlder) {
-        self->confirmed_ = reply->Snapshot;
-        self->snapshot_ = reply->Snapshot;
-        self->Present();
-    }
+    if (self->Unchanged(sent, generation) && notOlder) self->Adopt(reply->Snapshot);
     co_return reply;
 }
 

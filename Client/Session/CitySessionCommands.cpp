@@ -162,12 +162,8 @@ Task<void> CitySession::RunRefresh(std::shared_ptr<CitySession> self) {
         co_return;
     }
     if (self->destroyed_) co_return;
-    const bool unchanged = sent == self->commandsSent_ && generation == self->viewGeneration_ &&
-                           self->pending_.empty() && !self->ReadOnly();
-    if (!reply || !reply->Ok || !reply->Snapshot || !unchanged) co_return;
-    self->confirmed_ = reply->Snapshot;
-    self->snapshot_ = reply->Snapshot;
-    self->Present();
+    if (!reply || !reply->Ok || !reply->Snapshot || !self->Unchanged(sent, generation)) co_return;
+    self->Adopt(reply->Snapshot);
     Engine::Spawn(RefreshTimerShipments(self), "Timer shipments");
 }
 
