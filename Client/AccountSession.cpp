@@ -37,15 +37,6 @@ namespace {
 
 bool IsBlank(const std::optional<std::string>& text) { return !text || Engine::Utf8::IsNullOrWhiteSpace(*text); }
 
-std::optional<Uri> ParseAbsolute(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    try {
-        return Uri::Parse(*text);
-    } catch (const Engine::FormatException&) {
-        return std::nullopt;
-    }
-}
-
 IAccountSessionStore& StoreOrPlatform(std::shared_ptr<IAccountSessionStore>& store) {
     if (!store) store = PlatformAccountSessionStore::Instance();
     return *store;
@@ -99,7 +90,7 @@ void AccountSession::Restore() {
     // Every failure below names the problem, never the text it found: the text holds the token.
     try {
         const auto record = Engine::Json::ReadText<StoredAccountSession>(*text);
-        const std::optional<Uri> address = ParseAbsolute(record.BaseUrl);
+        const std::optional<Uri> address = record.BaseUrl ? Uri::TryParse(*record.BaseUrl) : std::nullopt;
         if (record.Version != StoredAccountSession::CurrentVersion || !FernvaleAuthClient::IsValidSessionToken(record.Token) ||
             IsBlank(record.Email) || !address)
             throw Engine::FormatException("The saved account session is invalid.");

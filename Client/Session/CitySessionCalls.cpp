@@ -32,11 +32,7 @@ Task<T> Refused(const char* message) {
 }  // namespace
 
 bool CitySession::CanSkipUpgradeTimers() const {
-    try {
-        return Settings::ConnectionSettings::IsDevApi(Engine::Net::Uri::Parse(ApiBaseUrl()));
-    } catch (const Engine::FormatException&) {
-        return false;
-    }
+    return Settings::ConnectionSettings::IsDevApi(Engine::Net::Uri::TryParse(ApiBaseUrl()));
 }
 
 bool CitySession::HasSkippableTimers() const {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Engine/Core/Exceptions.h"
 #include "Engine/Core/Platform.h"
 #include "Engine/Core/Resources.h"
 #include "Engine/Core/Utf8.h"
@@ -16,11 +15,8 @@ std::optional<std::string> installedBuild;
 }  // namespace
 
 std::string ConnectionSettings::ApiBaseUrl() const {
-    try {
-        if (Engine::Net::Uri::Parse(apiBaseUrl).IsLoopback()) return productionApiBaseUrl;
-    } catch (const Engine::FormatException&) {
-    }
-    return apiBaseUrl;
+    const auto address = Engine::Net::Uri::TryParse(apiBaseUrl);
+    return address && address->IsLoopback() ? productionApiBaseUrl : apiBaseUrl;
 }
 
 bool ConnectionSettings::IsDevApi(const std::optional<Engine::Net::Uri>& address) {

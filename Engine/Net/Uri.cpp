@@ -131,6 +131,14 @@ void AppendPart(std::string& out, char delimiter, const std::optional<std::strin
 
 }  // namespace
 
+std::optional<Uri> Uri::TryParse(std::string_view text) {
+    try {
+        return Parse(text);
+    } catch (const FormatException&) {
+        return std::nullopt;
+    }
+}
+
 Uri Uri::Parse(std::string_view text) {
     const Reference r = Split(text);
     if (!r.scheme || !r.authority || !IsValidScheme(*r.scheme)) ThrowInvalid();

@@ -13,6 +13,8 @@ class Uri {
 public:
     // Throws FormatException (whose message never quotes the text) when it is not such an address.
     static Uri Parse(std::string_view text);
+    // The same, answering none where Parse throws.
+    static std::optional<Uri> TryParse(std::string_view text);
 
     // The reference resolved against this address (RFC 3986 section 5): a relative path, an absolute
     // path, a query, a fragment or a whole address. Throws FormatException when it is malformed.

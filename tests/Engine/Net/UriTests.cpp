@@ -56,6 +56,7 @@ TEST(Uri, ParsesAndNormalisesAbsoluteAddresses) {
         EXPECT_EQ(uri.Fragment(), c.fragment);
         EXPECT_EQ(uri.ToString(), c.absolute);
         EXPECT_EQ(Uri::Parse(uri.ToString()), uri) << "the absolute form parses back to the same address";
+        EXPECT_EQ(Uri::TryParse(c.text), uri);
     }
 }
 
@@ -97,6 +98,7 @@ TEST(Uri, RefusesWhatIsNotAnAbsoluteAddress) {
     for (const auto& text : cases) {
         SCOPED_TRACE(text);
         EXPECT_THROW(Uri::Parse(text), FormatException);
+        EXPECT_FALSE(Uri::TryParse(text));
     }
 }
 
